@@ -1,0 +1,65 @@
+// sortkeys: print the keywords of a keywords file in ascending byte order.
+#include <cstdio>
+
+#include "sort_run.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define stream_is_console(stream) (_isatty(_fileno(stream)) != 0)
+// The file name reaches the program as typed: no wildcard expansion.
+int _dowildcard = 0;
+#else
+#include <unistd.h>
+#define stream_is_console(stream) (isatty(fileno(stream)) != 0)
+#endif
+
+namespace {
+
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
+
+void usage(const char* program)
+{
+    std::printf("Usage: %s filename [ > out_file ]\n", program);
+    std::printf("where filename is the name of the keywords file to sort\n");
+}
+
+// A file or a pipe gets full buffering: some C runtimes would otherwise
+// write every record on its own. A console keeps the runtime's default.
+void output_buffer_setup(std::FILE* out)
+{
+    static char buffer[OUTPUT_BUFFER_SIZE];
+    if (!stream_is_console(out))
+        std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+}
+
+// output_written: whether everything printed reached its destination.
+bool output_written(std::FILE* out)
+{
+    return std::fflush(out) == 0 && std::ferror(out) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    output_buffer_setup(stdout);
+    const char* program = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "sortkeys";
+    if (argc < 2 || argv[1][0] == '\0') {
+        usage(program);
+        return 1;
+    }
+    const char* name = argv[1];
+    std::FILE* in = std::fopen(name, "r");
+    if (in == nullptr) {
+        std::printf("Error: unable to open file \"%s\"\n", name);
+        std::printf("Make sure the file exists and that the path you specified is correct\n");
+        return 1;
+    }
+    int status = sortkeys_run(in, name, stdout);
+    std::fclose(in);
+    if (status == 0 && !output_written(stdout)) {
+        std::fputs("Error: unable to write the sorted keywords\n", stderr);
+        status = 1;
+    }
+    return status;
+}

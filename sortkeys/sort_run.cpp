@@ -1,0 +1,184 @@
+#include "sort_run.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "keyword_tree.h"
+
+namespace {
+
+constexpr std::size_t LINE_BUFFER_SIZE = 256;
+constexpr std::size_t RECORD_SLOT_SIZE = 64;
+
+// Records lie one after another in 64-byte slots of one block; a record
+// longer than 63 bytes spans as many consecutive slots as it needs. The
+// block is always exactly as large as the slots in use (at least one).
+struct RecordBuffer {
+    char* slots;
+    std::size_t allocated_slots;
+    std::size_t used_slots;
+    int32_t count;
+};
+
+enum class ReadOutcome { complete, read_error, out_of_memory };
+
+std::size_t slots_for_text(std::size_t length)
+{
+    return (length + 1 + RECORD_SLOT_SIZE - 1) / RECORD_SLOT_SIZE;
+}
+
+// record_buffer_reserve: grow the block to exactly `slots` slots.
+bool record_buffer_reserve(RecordBuffer* records, std::size_t slots)
+{
+    if (slots <= records->allocated_slots)
+        return true;
+    if (slots > SIZE_MAX / RECORD_SLOT_SIZE)
+        return false;
+    void* grown = std::realloc(records->slots, slots * RECORD_SLOT_SIZE);
+    if (grown == nullptr)
+        return false;
+    records->slots = static_cast<char*>(grown);
+    records->allocated_slots = slots;
+    return true;
+}
+
+// record_append: add `length` bytes to the open record that starts at slot
+// `start` and already holds `held` bytes, and keep it NUL-terminated.
+bool record_append(RecordBuffer* records, std::size_t start, std::size_t held,
+                   const char* bytes, std::size_t length)
+{
+    if (length > SIZE_MAX - 1 - held)
+        return false;
+    const std::size_t end_slot = start + slots_for_text(held + length);
+    if (end_slot < start || !record_buffer_reserve(records, end_slot))
+        return false;
+    char* text = records->slots + start * RECORD_SLOT_SIZE;
+    std::memcpy(text + held, bytes, length);
+    text[held + length] = '\0';
+    records->used_slots = end_slot;
+    return true;
+}
+
+// line_read: one read of at most LINE_BUFFER_SIZE - 1 bytes; returns how many
+// bytes it delivered, 0 at the end of the file or on a read error. fgets does
+// not tell, and a NUL in the line hides it from strlen, so the buffer is
+// first filled with non-NUL bytes: then the last NUL is fgets' terminator.
+std::size_t line_read(char* line, std::FILE* in)
+{
+    std::memset(line, 0x01, LINE_BUFFER_SIZE);
+    if (std::fgets(line, static_cast<int>(LINE_BUFFER_SIZE), in) == nullptr)
+        return 0;
+    const std::size_t length = std::strlen(line);
+    if (length == LINE_BUFFER_SIZE - 1 || (length > 0 && line[length - 1] == '\n'))
+        return length;
+    std::size_t terminator = LINE_BUFFER_SIZE - 1;
+    while (line[terminator] != '\0')
+        --terminator;
+    return terminator;
+}
+
+// records_read: store every line of `in` that is not a comment or empty.
+// Only a line's first byte judges it, however many reads the line takes; a
+// NUL ends the record, and the rest of its line belongs to no record.
+ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
+{
+    char line[LINE_BUFFER_SIZE];
+    bool at_line_start = true;
+    bool storing = false;
+    std::size_t record_start = 0;
+    std::size_t record_length = 0;
+    for (;;) {
+        const std::size_t delivered = line_read(line, in);
+        if (delivered == 0)
+            break;
+        if (at_line_start) {
+            storing = line[0] != '#' && line[0] != '\n';
+            if (storing) {
+                if (records->count == INT32_MAX)
+                    return ReadOutcome::out_of_memory;
+                ++records->count;
+                record_start = records->used_slots;
+                record_length = 0;
+            }
+        }
+        if (storing) {
+            const std::size_t piece = std::strlen(line);
+            if (!record_append(records, record_start, record_length, line, piece))
+                return ReadOutcome::out_of_memory;
+            record_length += piece;
+            if (piece < delivered)
+                storing = false;
+        }
+        at_line_start = line[delivered - 1] == '\n';
+    }
+    return std::ferror(in) ? ReadOutcome::read_error : ReadOutcome::complete;
+}
+
+// records_tree_build: one node per record, inserted in file order; null
+// with *failed set when a node cannot be had.
+KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
+{
+    KeywordNode* root = nullptr;
+    const char* text = records->slots;
+    for (int32_t i = 0; i < records->count; ++i) {
+        KeywordNode* node = keyword_node_create(text);
+        if (node == nullptr) {
+            keyword_tree_release(root);
+            *failed = true;
+            return nullptr;
+        }
+        root = keyword_tree_insert(root, node);
+        text += slots_for_text(std::strlen(text)) * RECORD_SLOT_SIZE;
+    }
+    return root;
+}
+
+// keywords_print: each record as stored, and a line feed after a record that
+// lacks one (a last line without it, a line cut at a NUL), so that no two
+// keywords ever share an output line.
+void keywords_print(const char* const* sorted, int32_t count, std::FILE* out)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const char* text = sorted[i];
+        const std::size_t length = std::strlen(text);
+        if (length == 0)
+            continue;
+        std::fprintf(out, text[length - 1] == '\n' ? "%s" : "%s\n", text);
+    }
+}
+
+}  // namespace
+
+int sortkeys_run(std::FILE* in, const char* name, std::FILE* out)
+{
+    RecordBuffer records = {static_cast<char*>(std::malloc(RECORD_SLOT_SIZE)), 1, 0, 0};
+    ReadOutcome outcome = ReadOutcome::out_of_memory;
+    if (records.slots != nullptr)
+        outcome = records_read(in, &records);
+    const char** sorted = nullptr;
+    if (outcome == ReadOutcome::complete) {
+        sorted = static_cast<const char**>(std::malloc(sizeof(const char*) * (records.count > 0 ? records.count : 1)));
+        if (sorted == nullptr)
+            outcome = ReadOutcome::out_of_memory;
+    }
+    bool tree_failed = false;
+    KeywordNode* root = nullptr;
+    if (outcome == ReadOutcome::complete)
+        root = records_tree_build(&records, &tree_failed);
+    if (tree_failed)
+        outcome = ReadOutcome::out_of_memory;
+
+    if (outcome == ReadOutcome::complete) {
+        const int32_t collected = keyword_tree_collect(root, sorted, 0);
+        keywords_print(sorted, collected, out);
+        keyword_tree_release(root);
+    } else if (outcome == ReadOutcome::read_error) {
+        std::fprintf(out, "Error: unable to read file \"%s\"\n", name);
+    } else {
+        std::fprintf(out, "Error: not enough memory to sort \"%s\"\n", name);
+    }
+    std::free(sorted);
+    std::free(records.slots);
+    return outcome == ReadOutcome::complete ? 0 : 1;
+}

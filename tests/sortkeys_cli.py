@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Runs sortkeys as a user would and compares the exact bytes it prints.
+
+Each case gives the arguments, the files in the working folder, the bytes
+expected on standard output and the exit status. Expected output is written
+with "\\n" line ends; on the Windows build every "\\n" written becomes
+"\\r\\n", so the driver translates it there. A case may carry an expectation
+of its own for one platform where text mode differs.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import random
+import resource
+import subprocess
+import sys
+import tempfile
+
+KEYS = "k.txt"
+USAGE = b"Usage: %s filename [ > out_file ]\nwhere filename is the name of the keywords file to sort\n"
+OPEN_ERROR = b'Error: unable to open file "%s"\nMake sure the file exists and that the path you specified is correct\n'
+READ_ERROR = b'Error: unable to read file "%s"\n'
+MEMORY_ERROR = b'Error: not enough memory to sort "%s"\n'
+WRITE_ERROR = b"Error: unable to write the sorted keywords\n"
+
+
+def case(name, content=b"", expected=b"", status=0, args=(KEYS,), **extra):
+    """A case: `content` is written to k.txt unless it is None."""
+    return dict(name=name, content=content, expected=expected, status=status, args=list(args), **extra)
+
+
+def sorted_output(lines):
+    """What sortkeys prints for these kept records (each given without a line end)."""
+    return b"".join(line + b"\n" for line in sorted(lines) if line)
+
+
+def shuffled(lines, seed):
+    lines = list(lines)
+    random.Random(seed).shuffle(lines)
+    return lines
+
+
+def lines_file(lines):
+    return b"".join(line + b"\n" for line in lines)
+
+
+WORDS = [b"delta", b"Alpha", b"charlie", b"bravo", b"echo", b"Zulu", b"  indented", b"x-ray", b"alpha", b"~tilde"]
+LONG_LENGTHS = [63, 64, 255, 256, 257, 511, 4000]
+
+
+def long_line(length, seed):
+    """A keyword of exactly `length` bytes, line feed not counted."""
+    rng = random.Random(seed)
+    return bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz0123456789 #") for _ in range(length - 1)) + b"!"
+
+
+def cases():
+    sorted_words = sorted_output(WORDS)
+    chain = [b"key%06d" % i for i in range(30000)]
+    long_lines = [long_line(n, n) for n in LONG_LENGTHS]
+    mib_line = long_line(1 << 20, 1)
+    yield from [
+        # Command line.
+        case("usage when the argument is absent", None, USAGE, 1, args=[], usage=True),
+        case("usage when the argument is empty", None, USAGE, 1, args=[""], usage=True),
+        case("an empty argument counts as absent even with more after it", b"b\n", USAGE, 1,
+             args=["", KEYS], usage=True),
+        case("extra arguments change nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "more", "-x"]),
+        case("a missing file is an open error", None, OPEN_ERROR % b"missing.txt", 1, args=["missing.txt"]),
+        case("the name is echoed unchanged", None, OPEN_ERROR % b"no such/dir's file.txt", 1,
+             args=["no such/dir's file.txt"]),
+        case("a wildcard is not expanded", None, OPEN_ERROR % b"*.txt", 1, args=["*.txt"],
+             files={"a.txt": b"x\n", "b.txt": b"y\n"}),
+        # Filtering.
+        case("an empty file prints nothing", b"", b""),
+        case("comments and empty lines only print nothing", b"# one\n\n#two\n\n\n#", b""),
+        case("comments and empty lines are dropped", b"# head\nbeta\n\n#mid\nalpha\n\n", b"alpha\nbeta\n"),
+        case("a line of blanks is a keyword and sorts before letters", b"b\n   \na\n", b"   \na\nb\n"),
+        case("blanks before a hash make a keyword", b"z\n  # not a comment\n", b"  # not a comment\nz\n"),
+        case("a hash inside a line means nothing", b"b#c\na#b\n", b"a#b\nb#c\n"),
+        # Order.
+        case("ascending input", lines_file(sorted(WORDS)), sorted_words),
+        case("descending input", lines_file(sorted(WORDS, reverse=True)), sorted_words),
+        case("shuffled input", lines_file(shuffled(WORDS, 7)), sorted_words),
+        case("capitals sort before small letters", b"apple\nZebra\n", b"Zebra\napple\n"),
+        case("a line feed sorts before a blank", b"abc d\nabc\n", b"abc\nabc d\n"),
+        case("bytes of 128 and above sort after seven-bit ones", b"a\xc8\naz\n\x80\n~\n", b"az\na\xc8\n~\n\x80\n"),
+        case("a byte-order mark line is a keyword that sorts last", b"\xef\xbb\xbf# no comment\nzeta\n#c\n",
+             b"zeta\n\xef\xbb\xbf# no comment\n"),
+        case("duplicates all stay, side by side", b"b\na\nb\nc\na\nb\n", b"a\na\nb\nb\nb\nc\n"),
+        # A last line without a line feed still ends its output line.
+        case("a last line without a line feed", b"banana\napple", b"apple\nbanana\n"),
+        case("a last line without a line feed that sorts last", b"apple\nbanana", b"apple\nbanana\n"),
+        case("a last line equal to another but for its line feed", b"abc\nabc", b"abc\nabc\n"),
+        # NUL bytes end the record, not the line.
+        case("a NUL cuts a record", b"b\x00junk\na\n", b"a\nb\n"),
+        case("a line that begins with NUL prints nothing", b"b\n\x00xyz\na\n", b"a\nb\n"),
+        case("the line after a NUL line starts a record", b"ab\x00cd\nef\n#gh\n", b"ab\nef\n"),
+        case("a NUL before a long tail does not leak the tail", b"a\x00" + b"y" * 300 + b"#t\n#c\nb\n", b"a\nb\n"),
+        case("a NUL in the second piece of a long line", b"q" * 300 + b"\x00tail\nb\n", b"b\n" + b"q" * 300 + b"\n"),
+        case("a NUL line without a line feed at the end", b"b\nc\x00", b"b\nc\n"),
+        # Long lines are whole records.
+        case("long lines are whole records", lines_file(shuffled(long_lines + WORDS, 3)),
+             sorted_output(long_lines + WORDS)),
+        case("a hash as a long line's 256th byte stays in it", b"k" * 255 + b"#tail\nb\n",
+             b"b\n" + b"k" * 255 + b"#tail\n"),
+        case("a line feed as a 256th byte ends the line", b"m" * 255 + b"\n\nb\n", b"b\n" + b"m" * 255 + b"\n"),
+        case("a one-mebibyte line", b"b\n" + mib_line + b"\na\n", b"a\nb\n" + mib_line + b"\n"),
+        case("a one-mebibyte line without a line feed", b"b\n" + mib_line, b"b\n" + mib_line + b"\n"),
+        # Deep chains: an already sorted file.
+        case("a sorted 30000-line file", lines_file(chain), lines_file(chain)),
+        case("a reverse sorted 30000-line file", lines_file(reversed(chain)), lines_file(chain)),
+        # Text mode: translated on Windows, kept as bytes on Linux.
+        case("CR LF line ends", b"b\r\n\r\na\r\n", b"\r\na\r\nb\r\n", windows=b"a\nb\n"),
+        case("a lone carriage return stays", b"b\rx\na\n", b"a\nb\rx\n"),
+        case("byte 26", b"b\na\x1aq\nzz\n", b"a\x1aq\nb\nzz\n", windows=b"a\nb\n"),
+        case("byte 26 at a line start", b"b\n\x1ac\n", b"\x1ac\nb\n", windows=b"b\n"),
+    ]
+    # Failures that only Linux can stage.
+    yield case("a read error lists nothing", None, READ_ERROR % b"adir", 1, args=["adir"], dirs=["adir"],
+               windows=OPEN_ERROR % b"adir")
+    yield case("a failed write is a failure", b"b\na\n", b"", 1, stdout_path="/dev/full",
+               stderr=WRITE_ERROR, only="linux")
+    yield case("out of memory lists nothing", b"k\n" * 3_000_000, MEMORY_ERROR % KEYS.encode(), 1,
+               address_space=160 << 20, only="linux", unsanitized=True)
+    # Wine fills an empty command line with the program's path, so a
+    # Windows program can be denied its name only with an empty one there.
+    yield case("started with no name", None, USAGE % b"sortkeys", 1, spawn="none", only="linux")
+    yield case("started with an empty name", None, USAGE % b"sortkeys", 1, spawn="empty")
+
+
+def program_name(options):
+    if options.platform == "windows":
+        # Wine hands the program its own path as a Windows path.
+        return b"Z:" + os.path.abspath(options.program).encode().replace(b"/", b"\\")
+    return options.program.encode()
+
+
+def expectation(test, options):
+    expected = test.get(options.platform, test["expected"])
+    if test.get("usage"):
+        expected = expected % program_name(options)
+    if options.platform == "windows":
+        expected = expected.replace(b"\n", b"\r\n")
+    return expected
+
+
+def run_case(test, options):
+    """Returns None when the case passes, or what went wrong."""
+    with tempfile.TemporaryDirectory() as folder:
+        if test["content"] is not None:
+            with open(os.path.join(folder, KEYS), "wb") as file:
+                file.write(test["content"])
+        for name, content in test.get("files", {}).items():
+            with open(os.path.join(folder, name), "wb") as file:
+                file.write(content)
+        for name in test.get("dirs", []):
+            os.mkdir(os.path.join(folder, name))
+        if "spawn" in test:
+            command = options.emulator + [options.spawn_nameless, test["spawn"], options.program]
+        else:
+            command = options.emulator + [options.program] + test["args"]
+        limit = test.get("address_space")
+
+        def limit_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        stdout_path = test.get("stdout_path")
+        with open(stdout_path, "wb") if stdout_path else tempfile.TemporaryFile(dir=folder) as out:
+            result = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.PIPE, preexec_fn=limit_memory if limit else None,
+                                    timeout=600)
+            if stdout_path:
+                got = b""
+            else:
+                out.seek(0)
+                got = out.read()
+    problems = []
+    expected = expectation(test, options)
+    if got != expected:
+        problems.append("stdout %s, expected %s" % (shorten(got), shorten(expected)))
+    if result.returncode != test["status"]:
+        problems.append("status %d, expected %d" % (result.returncode, test["status"]))
+    expected_stderr = test.get("stderr", b"")
+    if options.platform == "windows":
+        expected_stderr = expected_stderr.replace(b"\n", b"\r\n")
+    if result.stderr != expected_stderr and not options.sanitized:
+        problems.append("stderr %s, expected %s" % (shorten(result.stderr), shorten(expected_stderr)))
+    return "; ".join(problems) or None
+
+
+def shorten(data):
+    text = repr(data)
+    return text if len(text) <= 200 else "%s...(%d bytes)" % (text[:200], len(data))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--spawn-nameless", required=True)
+    parser.add_argument("--platform", choices=["linux", "windows"], required=True)
+    parser.add_argument("--emulator", action="append", default=[])
+    parser.add_argument("--wrapper", default="", help="a command to run the program under, e.g. valgrind")
+    parser.add_argument("--sanitized", action="store_true", help="skip cases that limit memory")
+    options = parser.parse_args()
+    options.program = os.path.abspath(options.program)
+    options.spawn_nameless = os.path.abspath(options.spawn_nameless)
+    options.emulator += options.wrapper.split()
+
+    selected = [t for t in cases()
+                if t.get("only", options.platform) == options.platform
+                and not (options.sanitized and t.get("unsanitized"))]
+    passed = failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
+        for test, problem in zip(selected, pool.map(lambda t: run_case(t, options), selected)):
+            if problem is None:
+                passed += 1
+            else:
+                failed += 1
+                print("FAIL %s: %s" % (test["name"], problem))
+    print("sortkeys_cli (%s): %d passed, %d failed" % (options.platform, passed, failed))
+    return 1 if failed or not passed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
