@@ -1,0 +1,86 @@
+// Feeds arbitrary bytes to the whole sorting run as a keywords file and
+// compares what it prints with an oracle built from the rules alone.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sort_run.h"
+
+namespace {
+
+constexpr const char* NAME = "fuzz.txt";
+
+// expected_output: split at line feeds (the last line may lack one), drop a
+// line whose first byte is "#" or the line feed, cut the rest at their first
+// NUL, sort by unsigned bytes, and print each non-empty record on a line of
+// its own.
+std::string expected_output(const uint8_t* data, std::size_t size)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> records;
+    std::size_t start = 0;
+    while (start < input.size()) {
+        const std::size_t feed = input.find('\n', start);
+        const std::size_t end = feed == std::string::npos ? input.size() : feed + 1;
+        std::string line = input.substr(start, end - start);
+        start = end;
+        if (line[0] == '#' || line[0] == '\n')
+            continue;
+        const std::size_t nul = line.find('\0');
+        if (nul != std::string::npos)
+            line.resize(nul);
+        records.push_back(line);
+    }
+    // std::string compares its chars as unsigned bytes.
+    std::sort(records.begin(), records.end());
+    std::string output;
+    for (const std::string& record : records) {
+        if (record.empty())
+            continue;
+        output += record;
+        if (record.back() != '\n')
+            output += '\n';
+    }
+    return output;
+}
+
+[[noreturn]] void fail(const char* what, const std::string& got, const std::string& expected)
+{
+    std::size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        ++at;
+    std::fprintf(stderr, "sortkeys_run_fuzzer: %s: got %zu bytes, expected %zu, first difference at %zu\n",
+                 what, got.size(), expected.size(), at);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    // fmemopen in mode "r" reads the buffer and never writes it.
+    std::FILE* in = fmemopen(const_cast<uint8_t*>(data), size, "r");
+    char* printed = nullptr;
+    std::size_t printed_size = 0;
+    std::FILE* out = open_memstream(&printed, &printed_size);
+    if (in == nullptr || out == nullptr) {
+        std::fprintf(stderr, "sortkeys_run_fuzzer: cannot open the memory streams\n");
+        std::abort();
+    }
+    const int status = sortkeys_run(in, NAME, out);
+    std::fclose(out);
+    std::fclose(in);
+    const std::string got(printed, printed_size);
+    std::free(printed);
+    const std::string expected = expected_output(data, size);
+    if (status != 0)
+        fail("status not 0", got, expected);
+    if (got != expected)
+        fail("output differs", got, expected);
+    return 0;
+}
