@@ -195,6 +195,19 @@ def shorten(data):
     return text if len(text) <= 200 else "%s...(%d bytes)" % (text[:200], len(data))
 
 
+QUICK_LIMIT = 64 << 10
+
+
+def files_size(test):
+    return len(test["content"] or b"") + sum(len(c) for c in test.get("files", {}).values())
+
+
+def unwrappable(test):
+    """Under a wrapper, a spawn case would check spawn_nameless, and valgrind
+    names the program itself; a memory limit would bind the wrapper too."""
+    return "spawn" in test or "address_space" in test
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True)
@@ -203,14 +216,24 @@ def main():
     parser.add_argument("--emulator", action="append", default=[])
     parser.add_argument("--wrapper", default="", help="a command to run the program under, e.g. valgrind")
     parser.add_argument("--sanitized", action="store_true", help="skip cases that limit memory")
+    parser.add_argument("--quick", action="store_true",
+                        help="skip cases whose files exceed %d KiB (too slow under valgrind)" % (QUICK_LIMIT >> 10))
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)
     options.spawn_nameless = os.path.abspath(options.spawn_nameless)
     options.emulator += options.wrapper.split()
 
-    selected = [t for t in cases()
-                if t.get("only", options.platform) == options.platform
-                and not (options.sanitized and t.get("unsanitized"))]
+    runnable = [t for t in cases() if t.get("only", options.platform) == options.platform]
+
+    def skipped(t):
+        return ((options.sanitized and t.get("unsanitized"))
+                or (options.quick and files_size(t) > QUICK_LIMIT)
+                or (options.wrapper and unwrappable(t)))
+
+    selected = [t for t in runnable if not skipped(t)]
+    if len(selected) < len(runnable):
+        print("sortkeys_cli: skipping %d cases: %s" % (len(runnable) - len(selected),
+              "; ".join(t["name"] for t in runnable if skipped(t))))
     passed = failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
         for test, problem in zip(selected, pool.map(lambda t: run_case(t, options), selected)):
