@@ -1,1 +1,61 @@
-int main() { return 0; }
+// test: print the lines of a built-in text one at a time, reading one byte
+// from standard input after each, so that at a console every Enter
+// releases the next line.
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#define stream_is_console(stream) (_isatty(_fileno(stream)) != 0)
+// MinGW's own printf hands its output to fputc a byte at a time, and the
+// C runtime under Wine flushes fputc at every line feed, buffered or not;
+// the runtime's printf writes through the stream buffer.
+#define runtime_printf __ms_printf
+#else
+#include <unistd.h>
+#define stream_is_console(stream) (isatty(fileno(stream)) != 0)
+#define runtime_printf std::printf
+#endif
+
+namespace {
+
+constexpr std::size_t WORK_BUFFER_SIZE = 256;
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
+constexpr char BUILT_IN_TEXT[] = "line 1\nline 2 sdgfd\n line 3\nline 32543654262";
+
+static_assert(sizeof BUILT_IN_TEXT <= WORK_BUFFER_SIZE, "the built-in text must fit the working buffer");
+
+// A file or a pipe gets full buffering, so that nothing reaches it before
+// the run ends: some C runtimes would otherwise write every line at once.
+// A console keeps the runtime's default and shows each line as printed.
+void output_buffer_setup(std::FILE* out)
+{
+    static char buffer[OUTPUT_BUFFER_SIZE];
+    if (!stream_is_console(out))
+        std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+}
+
+// output_written: whether everything printed reached its destination.
+bool output_written(std::FILE* out)
+{
+    return std::fflush(out) == 0 && std::ferror(out) == 0;
+}
+
+}  // namespace
+
+int main()
+{
+    output_buffer_setup(stdout);
+    // The tokeniser writes NULs into what it splits, so it gets a copy.
+    char work[WORK_BUFFER_SIZE];
+    std::memcpy(work, BUILT_IN_TEXT, sizeof BUILT_IN_TEXT);
+    char* piece = std::strtok(work, "\n");
+    while (piece != nullptr) {
+        runtime_printf("%s\n", piece);
+        piece = std::strtok(nullptr, "\n");
+        // The byte only paces the output; an end of input or a failed read
+        // ends this pause alone.
+        static_cast<void>(std::getchar());
+    }
+    return output_written(stdout) ? 0 : 1;
+}
