@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""Runs the test program as a user would and checks what it prints, and when.
+
+The program prints four lines and reads one byte of standard input after
+each. Three tables of cases:
+
+- batch: standard input from a file; the exact output bytes and status.
+- held: standard input a pipe that stays open; while the program waits,
+  nothing may reach standard output (a file or a pipe); when the pipe
+  closes, the four lines arrive.
+- console (Linux): a pseudo-terminal; the program shows each line before
+  the read that follows it, and typed input reaches it when Enter is
+  pressed.
+
+Expected lines are written with "\\n" line ends; the Windows build writes
+"\\r\\n", and a terminal shows "\\r\\n" too.
+"""
+
+import argparse
+import concurrent.futures
+import fcntl
+import os
+import select
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+LINES = [b"line 1", b"line 2 sdgfd", b" line 3", b"line 32543654262"]
+# Upper bound for anything that must happen (Wine can be slow to start).
+DEADLINE = 60.0
+# How long something that must not happen is watched for.
+QUIET = 1.0
+POLL = 0.02
+END = "end"
+
+
+def shown(count, line_end=b"\n"):
+    """The first `count` lines as they appear on standard output."""
+    return b"".join(line + line_end for line in LINES[:count])
+
+
+BATCH = [
+    # name, standard input, standard output, expected status
+    ("stdin from an empty file", b"", "capture", 0),
+    ("one byte in advance", b"\n", "capture", 0),
+    ("three bytes in advance", b"ab\n", "capture", 0),
+    ("exactly four bytes in advance", b"\n\n\n\n", "capture", 0),
+    ("many bytes of every value in advance", bytes(range(256)) * 64, "capture", 0),
+    ("a failed write is status 1", b"", "/dev/full", 1),
+]
+
+HELD = [
+    # name, bytes sent before waiting, standard output, whether the run
+    # ends with the pipe still open
+    ("an open empty pipe: nothing reaches a file", b"", "file", False),
+    ("an open empty pipe: nothing reaches a pipe", b"", "pipe", False),
+    ("one byte on an open pipe: nothing reaches a file", b"x", "file", False),
+    ("three bytes: the read after the last line still waits", b"ab\n", "file", False),
+    ("three bytes: nothing reaches a pipe", b"ab\n", "pipe", False),
+    ("four bytes end the run with the pipe still open", b"abc\n", "file", True),
+]
+
+CONSOLE = [
+    # name, steps: (typed bytes, lines shown afterwards or END)
+    ("each Enter releases the next line",
+     [(b"", 1), (b"\n", 2), (b"\n", 3), (b"\n", 4), (b"\n", END)]),
+    ("typed bytes count when Enter is pressed",
+     [(b"", 1), (b"ab", 1), (b"\n", 4), (b"\n", END)]),
+    ("three characters and Enter are four bytes and end the run",
+     [(b"", 1), (b"xyz\n", END)]),
+]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_exit(process, deadline=DEADLINE):
+    try:
+        return process.wait(timeout=deadline)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise Failure("still running after %.0f s" % deadline)
+
+
+def run_batch(options, stdin_bytes, stdout_kind, status):
+    with tempfile.TemporaryDirectory() as folder:
+        stdin_path = os.path.join(folder, "in")
+        with open(stdin_path, "wb") as file:
+            file.write(stdin_bytes)
+        with open(stdin_path, "rb") as stdin, \
+                open(stdout_kind, "wb") if stdout_kind != "capture" else tempfile.TemporaryFile() as out:
+            result = subprocess.run(options.command, stdin=stdin, stdout=out, stderr=subprocess.PIPE,
+                                    timeout=DEADLINE)
+            if stdout_kind == "capture":
+                out.seek(0)
+                got = out.read()
+                check(got == shown(4, options.line_end), "stdout %r" % got)
+    check(result.returncode == status, "status %d, expected %d" % (result.returncode, status))
+    check(result.stderr == b"", "stderr %r" % result.stderr)
+
+
+def unread(fd):
+    """Bytes waiting in the pipe whose read end is fd."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+class Output:
+    """Standard output of a run, either a file or a pipe, read as it grows."""
+
+    def __init__(self, kind):
+        self.kind = kind
+        if kind == "file":
+            self.file = tempfile.TemporaryFile()
+            self.child_end = self.file.fileno()
+        else:
+            self.read_end, self.child_end = os.pipe()
+        self.data = b""
+
+    def poll(self):
+        """Takes in what has arrived; False once a pipe has reached its end."""
+        if self.kind == "file":
+            self.data = os.pread(self.file.fileno(), 1 << 20, 0)
+            return True
+        while select.select([self.read_end], [], [], 0)[0]:
+            chunk = os.read(self.read_end, 1 << 16)
+            if not chunk:
+                return False
+            self.data += chunk
+        return True
+
+    def after_child_started(self):
+        if self.kind == "pipe":
+            os.close(self.child_end)
+
+    def close(self):
+        if self.kind == "file":
+            self.file.close()
+        else:
+            os.close(self.read_end)
+
+
+def run_held(options, sent, stdout_kind, ends_by_itself):
+    read_end, write_end = os.pipe()
+    # The driver keeps the read end too, only to see what the program has taken.
+    watch = os.dup(read_end)
+    out = Output(stdout_kind)
+    process = None
+    try:
+        process = subprocess.Popen(options.command, stdin=read_end, stdout=out.child_end,
+                                   stderr=subprocess.PIPE)
+        os.close(read_end)
+        out.after_child_started()
+        os.write(write_end, sent)
+        deadline = time.monotonic() + DEADLINE
+        while unread(watch) and process.poll() is None and time.monotonic() < deadline:
+            time.sleep(POLL)
+        check(unread(watch) == 0, "the program did not take the %d bytes sent" % len(sent))
+        if ends_by_itself:
+            status = wait_exit(process)
+        else:
+            watch_until = time.monotonic() + QUIET
+            while time.monotonic() < watch_until:
+                alive = out.poll() and process.poll() is None
+                check(out.data == b"", "output before the input ended: %r" % out.data)
+                check(alive, "the run ended while its input was open")
+                time.sleep(POLL)
+            os.close(write_end)
+            write_end = None
+            status = wait_exit(process)
+        deadline = time.monotonic() + DEADLINE
+        while out.poll() and out.kind == "pipe" and time.monotonic() < deadline:
+            time.sleep(POLL)
+        check(out.data == shown(4, options.line_end), "stdout %r" % out.data)
+        check(status == 0, "status %d" % status)
+        stderr = process.stderr.read()
+        check(stderr == b"", "stderr %r" % stderr)
+    finally:
+        if write_end is not None:
+            os.close(write_end)
+        os.close(watch)
+        out.close()
+        if process is not None:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            process.stderr.close()
+
+
+def run_console(options, steps):
+    master, slave = os.openpty()
+    # Without echo the terminal shows only what the program prints; typed
+    # input still reaches the program a line at a time.
+    attributes = termios.tcgetattr(slave)
+    attributes[3] &= ~termios.ECHO
+    termios.tcsetattr(slave, termios.TCSANOW, attributes)
+    process = subprocess.Popen(options.command, stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+    os.close(slave)
+    seen = b""
+
+    def take(timeout):
+        """Reads what the terminal shows within `timeout`; False when nothing came."""
+        nonlocal seen
+        if not select.select([master], [], [], timeout)[0]:
+            return False
+        try:
+            chunk = os.read(master, 1 << 16)
+        except OSError:  # the terminal has gone with the program
+            chunk = b""
+        seen += chunk
+        return bool(chunk)
+
+    try:
+        for typed, lines in steps:
+            os.write(master, typed)
+            if lines == END:
+                status = wait_exit(process)
+                while take(0):
+                    pass
+                check(seen == shown(4, b"\r\n"), "after %r: shown %r" % (typed, seen))
+                check(status == 0, "status %d" % status)
+                continue
+            expected = shown(lines, b"\r\n")
+            deadline = time.monotonic() + DEADLINE
+            while seen != expected and expected.startswith(seen) and time.monotonic() < deadline:
+                take(POLL)
+            check(seen == expected, "after %r: shown %r, expected %r" % (typed, seen, expected))
+            watch_until = time.monotonic() + QUIET
+            while time.monotonic() < watch_until:
+                take(POLL)
+                check(seen == expected, "after %r: shown %r, expected only %r" % (typed, seen, expected))
+                check(process.poll() is None, "after %r: the run ended while it should wait" % typed)
+        stderr = process.stderr.read()
+        check(stderr == b"", "stderr %r" % stderr)
+    finally:
+        os.close(master)
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        process.stderr.close()
+
+
+def selected_cases(platform):
+    for name, stdin_bytes, stdout_kind, status in BATCH:
+        yield name, run_batch, (stdin_bytes, stdout_kind, status)
+    for name, sent, stdout_kind, ends in HELD:
+        yield name, run_held, (sent, stdout_kind, ends)
+    if platform == "linux":
+        for name, steps in CONSOLE:
+            yield "console: " + name, run_console, (steps,)
+
+
+def run_case(options, function, arguments):
+    try:
+        function(options, *arguments)
+    except Failure as failure:
+        return str(failure)
+    except (OSError, subprocess.SubprocessError) as error:
+        return "%s: %s" % (type(error).__name__, error)
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--platform", choices=["linux", "windows"], required=True)
+    parser.add_argument("--emulator", action="append", default=[])
+    options = parser.parse_args()
+    options.command = options.emulator + [os.path.abspath(options.program)]
+    options.line_end = b"\r\n" if options.platform == "windows" else b"\n"
+
+    cases = list(selected_cases(options.platform))
+    passed = failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
+        problems = pool.map(lambda c: run_case(options, c[1], c[2]), cases)
+        for (name, _, _), problem in zip(cases, problems):
+            if problem is None:
+                passed += 1
+            else:
+                failed += 1
+                print("FAIL %s: %s" % (name, problem))
+    print("linestep_cli (%s): %d passed, %d failed" % (options.platform, passed, failed))
+    return 1 if failed or not passed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
