@@ -1,0 +1,24 @@
+# Delivery: sortkeys and test in one archive, a zip for 32-bit Windows and a
+# .tar.gz for Linux, made with `cpack` in the build folder.
+include(GNUInstallDirs)
+
+if(WIN32)
+  set(SORTKEYS_TEST_PROGRAM_DIR ${CMAKE_INSTALL_BINDIR})
+  set(SORTKEYS_README_DIR .)
+  set(CPACK_GENERATOR ZIP)
+else()
+  # A program called test on the PATH would shadow the shell's test utility.
+  set(SORTKEYS_TEST_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/sortkeys)
+  set(SORTKEYS_README_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/sortkeys)
+  set(CPACK_GENERATOR TGZ)
+endif()
+
+install(TARGETS sortkeys RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The file, not the target: the target's output name carries a folder
+# (see linestep/), which install(TARGETS) would keep in its later steps.
+install(PROGRAMS $<TARGET_FILE:linestep> DESTINATION ${SORTKEYS_TEST_PROGRAM_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SORTKEYS_README_DIR})
+
+set(CPACK_PACKAGE_NAME sortkeys)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "A keywords-file sorter and a line-stepping console program")
+include(CPack)
