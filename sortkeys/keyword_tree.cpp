@@ -28,6 +28,26 @@ static inline bool text_greater(const char* a, const char* b)
     return std::strcmp(a, b) > 0;
 }
 
+// node_children_prefetch: in a large random tree each step down waits for
+// memory twice, for the node and then for its text. Where a node has two
+// children, asking for both children's texts and grandchildren while its own
+// text is compared lets the next steps find them at hand. A chain (sorted or
+// equal input) skips this: the hardware already streams it, and its steps
+// are too short to pay for the extra loads.
+static inline void node_children_prefetch(const KeywordNode* current)
+{
+    const KeywordNode* left = current->left;
+    const KeywordNode* right = current->right;
+    if (left == nullptr || right == nullptr)
+        return;
+    __builtin_prefetch(left->text);
+    __builtin_prefetch(left->left);
+    __builtin_prefetch(left->right);
+    __builtin_prefetch(right->text);
+    __builtin_prefetch(right->left);
+    __builtin_prefetch(right->right);
+}
+
 KeywordNode* keyword_tree_insert(KeywordNode* root, KeywordNode* node)
 {
     if (node == nullptr)
@@ -36,6 +56,7 @@ KeywordNode* keyword_tree_insert(KeywordNode* root, KeywordNode* node)
         return node;
     KeywordNode* current = root;
     for (;;) {
+        node_children_prefetch(current);
         KeywordNode** side = text_greater(node->text, current->text) ? &current->right : &current->left;
         if (*side == nullptr) {
             *side = node;
