@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes to the whole sorting run as a keywords file and
-// compares what it prints with an oracle built from the rules alone.
+// compares what it prints with an oracle built from the rules alone. Each
+// input is read a second time from a stream that fails halfway through:
+// then the run must print only the read error, with status 1.
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,15 +62,32 @@ std::string expected_output(const uint8_t* data, std::size_t size)
     std::abort();
 }
 
-}  // namespace
+// A stream over the input whose reads fail once `fail_at` bytes are read.
+struct FailingInput {
+    const uint8_t* data;
+    std::size_t fail_at;
+    std::size_t position;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+ssize_t failing_read(void* cookie, char* buffer, std::size_t size)
 {
-    // fmemopen in mode "r" reads the buffer and never writes it.
-    std::FILE* in = fmemopen(const_cast<uint8_t*>(data), size, "r");
-    char* printed = nullptr;
-    std::size_t printed_size = 0;
-    std::FILE* out = open_memstream(&printed, &printed_size);
+    FailingInput* input = static_cast<FailingInput*>(cookie);
+    if (input->position >= input->fail_at) {
+        errno = EIO;
+        return -1;
+    }
+    const std::size_t piece = std::min(size, input->fail_at - input->position);
+    std::memcpy(buffer, input->data + input->position, piece);
+    input->position += piece;
+    return static_cast<ssize_t>(piece);
+}
+
+// run: sortkeys_run on `in`; returns its status and what it printed.
+int run(std::FILE* in, std::string* printed)
+{
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&bytes, &size);
     if (in == nullptr || out == nullptr) {
         std::fprintf(stderr, "sortkeys_run_fuzzer: cannot open the memory streams\n");
         std::abort();
@@ -75,12 +95,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const int status = sortkeys_run(in, NAME, out);
     std::fclose(out);
     std::fclose(in);
-    const std::string got(printed, printed_size);
-    std::free(printed);
+    printed->assign(bytes, size);
+    std::free(bytes);
+    return status;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    std::string got;
+    // fmemopen in mode "r" reads the buffer and never writes it.
+    int status = run(fmemopen(const_cast<uint8_t*>(data), size, "r"), &got);
     const std::string expected = expected_output(data, size);
     if (status != 0)
         fail("status not 0", got, expected);
     if (got != expected)
         fail("output differs", got, expected);
+
+    if (size == 0)
+        return 0;
+    FailingInput input = {data, size / 2, 0};
+    cookie_io_functions_t functions = {failing_read, nullptr, nullptr, nullptr};
+    status = run(fopencookie(&input, "r", functions), &got);
+    const std::string read_error = std::string("Error: unable to read file \"") + NAME + "\"\n";
+    if (status != 1)
+        fail("status not 1 after a read error", got, read_error);
+    if (got != read_error)
+        fail("output differs after a read error", got, read_error);
     return 0;
 }
