@@ -136,7 +136,9 @@ KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
 
 // keywords_print: each record as stored, and a line feed after a record that
 // lacks one (a last line without it, a line cut at a NUL), so that no two
-// keywords ever share an output line.
+// keywords ever share an output line. fwrite puts out what "%s" would; the
+// Windows C runtime under Wine writes every formatted print and every fputc
+// of a line feed at once, even to a fully buffered stream, but buffers fwrite.
 void keywords_print(const char* const* sorted, int32_t count, std::FILE* out)
 {
     for (int32_t i = 0; i < count; ++i) {
@@ -144,7 +146,9 @@ void keywords_print(const char* const* sorted, int32_t count, std::FILE* out)
         const std::size_t length = std::strlen(text);
         if (length == 0)
             continue;
-        std::fprintf(out, text[length - 1] == '\n' ? "%s" : "%s\n", text);
+        std::fwrite(text, 1, length, out);
+        if (text[length - 1] != '\n')
+            std::fwrite("\n", 1, 1, out);
     }
 }
 
