@@ -128,6 +128,15 @@ def cases():
     # Windows program can be denied its name only with an empty one there.
     yield case("started with no name", None, USAGE % b"sortkeys", 1, spawn="none", only="linux")
     yield case("started with an empty name", None, USAGE % b"sortkeys", 1, spawn="empty")
+    # Faults planted to try the checks that the cases above let through: a
+    # compare that reads past the NUL of two empty records, and a NUL that
+    # comes first in a read of a long line.
+    yield from [
+        case("lines that begin with NUL, several", b"\x00a\n\x00b\nc\n\x00\n\x00", b"c\n"),
+        case("a NUL as the first byte of a long line's second read",
+             b"p" * 255 + b"\x00" + b"r" * 300 + b"\nb\n", b"b\n" + b"p" * 255 + b"\n"),
+        case("a long line that begins with NUL", b"\x00" + b"s" * 600 + b"\nb\n", b"b\n"),
+    ]
 
 
 def program_name(options):
