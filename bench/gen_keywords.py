@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Write keywords files for the sortkeys benchmark.
+
+Each file holds keyword-like tokens of 3 to 20 bytes, one per line, with
+about 5% comment lines and 5% empty lines among them. The keywords come in
+one of four orders: random, sorted, reverse (sorted descending) or equal
+(one keyword repeated). The same seed always gives the same bytes.
+
+  gen_keywords.py --order random --lines 10000 --seed 1 -o random-10000.txt
+  gen_keywords.py --suite DIR      # every file the benchmark uses
+"""
+
+import argparse
+import os
+import random
+import sys
+
+ORDERS = ("random", "sorted", "reverse", "equal")
+RANDOM_SIZES = (1_000, 10_000, 100_000, 1_000_000)
+QUADRATIC_SIZES = (1_000, 5_000, 10_000, 20_000, 40_000)
+COMMENT_SHARE = 0.05
+EMPTY_SHARE = 0.05
+DEFAULT_SEED = 20261222
+
+FIRST = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_"
+REST = FIRST + "0123456789"
+
+
+def keyword(rng):
+    """One identifier-like token of 3 to 20 bytes, now and then dotted."""
+    length = rng.randint(3, 20)
+    chars = [rng.choice(FIRST)] + [rng.choice(REST) for _ in range(length - 1)]
+    if length >= 7 and rng.random() < 0.1:
+        chars[rng.randint(2, length - 3)] = "."
+    return "".join(chars)
+
+
+def comment(rng):
+    return "# " + " ".join(keyword(rng) for _ in range(rng.randint(1, 4)))
+
+
+def keywords_file_lines(order, lines, seed):
+    """The lines of one file, without their line feeds."""
+    rng = random.Random(f"{seed}:{order}:{lines}")
+    kinds = []
+    for _ in range(lines):
+        draw = rng.random()
+        kinds.append("#" if draw < COMMENT_SHARE else "" if draw < COMMENT_SHARE + EMPTY_SHARE else "k")
+    wanted = kinds.count("k")
+    if order == "equal":
+        words = [keyword(rng)] * wanted
+    else:
+        words = [keyword(rng) for _ in range(wanted)]
+        # Byte order, as LC_ALL=C sort and sortkeys see it (the line feed
+        # takes part, so "abc" comes before "abc.d").
+        if order == "sorted":
+            words.sort(key=lambda w: (w + "\n").encode())
+        elif order == "reverse":
+            words.sort(key=lambda w: (w + "\n").encode(), reverse=True)
+    result = []
+    next_word = iter(words)
+    for kind in kinds:
+        if kind == "k":
+            result.append(next(next_word))
+        elif kind == "#":
+            result.append(comment(rng))
+        else:
+            result.append("")
+    return result
+
+
+def write_keywords_file(path, order, lines, seed):
+    with open(path, "w", encoding="ascii", newline="\n") as out:
+        for line in keywords_file_lines(order, lines, seed):
+            out.write(line + "\n")
+
+
+def suite_files():
+    """(order, lines) of every file the benchmark uses."""
+    files = [("random", n) for n in RANDOM_SIZES]
+    for order in ORDERS[1:]:
+        files += [(order, n) for n in QUADRATIC_SIZES]
+    return files
+
+
+def file_name(order, lines):
+    return f"{order}-{lines}.txt"
+
+
+def write_suite(directory, seed):
+    """Write every suite file that is missing; return their paths."""
+    os.makedirs(directory, exist_ok=True)
+    stamp = os.path.join(directory, "seed")
+    if not os.path.exists(stamp) or open(stamp).read().strip() != str(seed):
+        for name in os.listdir(directory):
+            if name.endswith(".txt"):
+                os.remove(os.path.join(directory, name))
+        with open(stamp, "w") as out:
+            out.write(f"{seed}\n")
+    paths = {}
+    for order, lines in suite_files():
+        path = os.path.join(directory, file_name(order, lines))
+        if not os.path.exists(path):
+            write_keywords_file(path + ".part", order, lines, seed)
+            os.replace(path + ".part", path)
+        paths[(order, lines)] = path
+    return paths
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--order", choices=ORDERS, default="random")
+    parser.add_argument("--lines", type=int, default=10_000)
+    parser.add_argument("--seed", type=int, default=DEFAULT_SEED)
+    parser.add_argument("-o", "--output", help="file to write (default: standard output)")
+    parser.add_argument("--suite", metavar="DIR", help="write every benchmark file into DIR instead")
+    options = parser.parse_args()
+    if options.suite:
+        for path in write_suite(options.suite, options.seed).values():
+            print(path)
+        return 0
+    if options.output:
+        write_keywords_file(options.output, options.order, options.lines, options.seed)
+    else:
+        for line in keywords_file_lines(options.order, options.lines, options.seed):
+            sys.stdout.write(line + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

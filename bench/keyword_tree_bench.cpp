@@ -1,0 +1,138 @@
+// keyword_tree_bench: the keyword tree's own cost, apart from reading and
+// printing. Texts lie in 64-byte slots of one block, as a run stores them.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "keyword_tree.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+constexpr std::size_t SLOT_SIZE = 64;
+constexpr std::uint32_t SEED = 20261222;
+
+enum class Order { random, sorted, equal };
+
+// Keyword-like texts of 3 to 20 bytes and a line feed, one per slot.
+std::vector<char> texts_make(std::size_t count, Order order)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789";
+    std::mt19937 rng(SEED);
+    std::vector<char> slots(count * SLOT_SIZE, '\0');
+    for (std::size_t i = 0; i < count; ++i) {
+        char* text = &slots[i * SLOT_SIZE];
+        if (order == Order::equal && i > 0) {
+            std::memcpy(text, &slots[0], SLOT_SIZE);
+            continue;
+        }
+        const std::size_t length = 3 + rng() % 18;
+        for (std::size_t j = 0; j < length; ++j)
+            text[j] = alphabet[rng() % (j == 0 ? 53 : sizeof alphabet - 1)];
+        text[length] = '\n';
+    }
+    if (order == Order::sorted) {
+        std::vector<std::string> sorted;
+        for (std::size_t i = 0; i < count; ++i)
+            sorted.emplace_back(&slots[i * SLOT_SIZE]);
+        std::sort(sorted.begin(), sorted.end());
+        for (std::size_t i = 0; i < count; ++i)
+            std::memcpy(&slots[i * SLOT_SIZE], sorted[i].c_str(), sorted[i].size() + 1);
+    }
+    return slots;
+}
+
+// tree_release: release the tree and give its nodes' memory back in one
+// piece, so that the next build gets fresh consecutive nodes as a run does,
+// not the freed ones in the scattered order of the walk that freed them.
+void tree_release(KeywordNode* root)
+{
+    keyword_tree_release(root);
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// tree_build: one node per slot, inserted in slot order, as a run does.
+KeywordNode* tree_build(const std::vector<char>& slots)
+{
+    KeywordNode* root = nullptr;
+    for (std::size_t i = 0; i < slots.size() / SLOT_SIZE; ++i)
+        root = keyword_tree_insert(root, keyword_node_create(&slots[i * SLOT_SIZE]));
+    return root;
+}
+
+// Node creation and insertion of every text; the release is not timed.
+void insert_bench(benchmark::State& state, Order order)
+{
+    const std::vector<char> slots = texts_make(static_cast<std::size_t>(state.range(0)), order);
+    for (auto _ : state) {
+        KeywordNode* root = tree_build(slots);
+        benchmark::DoNotOptimize(root);
+        state.PauseTiming();
+        tree_release(root);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_InsertRandom(benchmark::State& state) { insert_bench(state, Order::random); }
+void BM_InsertSorted(benchmark::State& state) { insert_bench(state, Order::sorted); }
+void BM_InsertEqual(benchmark::State& state) { insert_bench(state, Order::equal); }
+
+// The in-order walk into the array; it leaves the tree as it found it.
+void BM_CollectRandom(benchmark::State& state)
+{
+    const std::vector<char> slots = texts_make(static_cast<std::size_t>(state.range(0)), Order::random);
+    KeywordNode* root = tree_build(slots);
+    std::vector<const char*> sorted(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        const int32_t collected = keyword_tree_collect(root, sorted.data(), 0);
+        benchmark::DoNotOptimize(collected);
+        benchmark::ClobberMemory();
+    }
+    tree_release(root);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Releasing a tree: random (bushy), sorted (a chain of right children, freed
+// in turn) or equal (a chain of left children, each rotated up first).
+void release_bench(benchmark::State& state, Order order)
+{
+    const std::vector<char> slots = texts_make(static_cast<std::size_t>(state.range(0)), order);
+    for (auto _ : state) {
+        state.PauseTiming();
+        KeywordNode* root = tree_build(slots);
+        state.ResumeTiming();
+        keyword_tree_release(root);
+        state.PauseTiming();
+        tree_release(nullptr);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ReleaseRandom(benchmark::State& state) { release_bench(state, Order::random); }
+void BM_ReleaseSorted(benchmark::State& state) { release_bench(state, Order::sorted); }
+void BM_ReleaseEqual(benchmark::State& state) { release_bench(state, Order::equal); }
+
+}  // namespace
+
+BENCHMARK(BM_InsertRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertSorted)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertEqual)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReleaseRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+// A chain takes a quadratic time to build, hence a few rounds only.
+BENCHMARK(BM_ReleaseSorted)->Arg(16000)->Iterations(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReleaseEqual)->Arg(16000)->Iterations(5)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
