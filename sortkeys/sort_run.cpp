@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::size_t LINE_BUFFER_SIZE = 256;
 constexpr std::size_t RECORD_SLOT_SIZE = 64;
+constexpr int32_t PRINT_PREFETCH_DISTANCE = 16;
 
 // Records lie one after another in 64-byte slots of one block; a record
 // longer than 63 bytes spans as many consecutive slots as it needs. The
@@ -61,15 +62,19 @@ bool record_append(RecordBuffer* records, std::size_t start, std::size_t held,
 }
 
 // line_read: one read of at most LINE_BUFFER_SIZE - 1 bytes; returns how many
-// bytes it delivered, 0 at the end of the file or on a read error. fgets does
-// not tell, and a NUL in the line hides it from strlen, so the buffer is
-// first filled with non-NUL bytes: then the last NUL is fgets' terminator.
-std::size_t line_read(char* line, std::FILE* in)
+// bytes it delivered, 0 at the end of the file or on a read error, and sets
+// *text_length to the length of the text up to the first NUL. fgets does not
+// tell, and a NUL in the line hides it from strlen, so the buffer is kept
+// filled with non-NUL bytes: then the last NUL is fgets' terminator. Only
+// the bytes the previous read wrote (`previous` and its terminator) need
+// filling again, not the whole buffer on every read.
+std::size_t line_read(char* line, std::size_t previous, std::size_t* text_length, std::FILE* in)
 {
-    std::memset(line, 0x01, LINE_BUFFER_SIZE);
+    std::memset(line, 0x01, previous + 1);
     if (std::fgets(line, static_cast<int>(LINE_BUFFER_SIZE), in) == nullptr)
         return 0;
     const std::size_t length = std::strlen(line);
+    *text_length = length;
     if (length == LINE_BUFFER_SIZE - 1 || (length > 0 && line[length - 1] == '\n'))
         return length;
     std::size_t terminator = LINE_BUFFER_SIZE - 1;
@@ -88,8 +93,10 @@ ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
     bool storing = false;
     std::size_t record_start = 0;
     std::size_t record_length = 0;
+    std::size_t delivered = LINE_BUFFER_SIZE - 1;
     for (;;) {
-        const std::size_t delivered = line_read(line, in);
+        std::size_t piece = 0;
+        delivered = line_read(line, delivered, &piece, in);
         if (delivered == 0)
             break;
         if (at_line_start) {
@@ -103,7 +110,6 @@ ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
             }
         }
         if (storing) {
-            const std::size_t piece = std::strlen(line);
             if (!record_append(records, record_start, record_length, line, piece))
                 return ReadOutcome::out_of_memory;
             record_length += piece;
@@ -142,6 +148,10 @@ KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
 void keywords_print(const char* const* sorted, int32_t count, std::FILE* out)
 {
     for (int32_t i = 0; i < count; ++i) {
+        // The texts come in sorted order, scattered over the record buffer:
+        // asking for one a few records ahead hides the wait for memory.
+        if (count - i > PRINT_PREFETCH_DISTANCE)
+            __builtin_prefetch(sorted[i + PRINT_PREFETCH_DISTANCE]);
         const char* text = sorted[i];
         const std::size_t length = std::strlen(text);
         if (length == 0)
@@ -176,6 +186,11 @@ int sortkeys_run(std::FILE* in, const char* name, std::FILE* out)
     if (outcome == ReadOutcome::complete) {
         const int32_t collected = keyword_tree_collect(root, sorted, 0);
         keywords_print(sorted, collected, out);
+        // The array goes before the nodes: freeing a large block makes the
+        // allocator gather its small free blocks, cheap while no node has
+        // been freed yet.
+        std::free(sorted);
+        sorted = nullptr;
         keyword_tree_release(root);
     } else if (outcome == ReadOutcome::read_error) {
         std::fprintf(out, "Error: unable to read file \"%s\"\n", name);
