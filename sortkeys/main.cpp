@@ -16,6 +16,7 @@ int _dowildcard = 0;
 namespace {
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
+constexpr std::size_t INPUT_BUFFER_SIZE = 1 << 16;
 
 void usage(const char* program)
 {
@@ -30,6 +31,14 @@ void output_buffer_setup(std::FILE* out)
     static char buffer[OUTPUT_BUFFER_SIZE];
     if (!stream_is_console(out))
         std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+}
+
+// A larger input buffer than the runtime's (4 KiB with glibc) reads a
+// keywords file in a sixteenth of the system calls.
+void input_buffer_setup(std::FILE* in)
+{
+    static char buffer[INPUT_BUFFER_SIZE];
+    std::setvbuf(in, buffer, _IOFBF, sizeof buffer);
 }
 
 // output_written: whether everything printed reached its destination.
@@ -55,6 +64,7 @@ int main(int argc, char** argv)
         std::printf("Make sure the file exists and that the path you specified is correct\n");
         return 1;
     }
+    input_buffer_setup(in);
     int status = sortkeys_run(in, name, stdout);
     std::fclose(in);
     if (status == 0 && !output_written(stdout)) {
