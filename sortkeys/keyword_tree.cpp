@@ -17,15 +17,20 @@ KeywordNode* keyword_node_create(const char* text)
     return node;
 }
 
-// text_greater: byte-wise, unsigned; the first bytes settle most steps
-// without a call, which keeps a walk down a long chain cheap.
+// text_greater: byte-wise, unsigned. The first two bytes settle nearly every
+// step inline; only texts that share them cost a call, which keeps a walk
+// down a long chain, and the deep levels of a large tree, cheap.
 static inline bool text_greater(const char* a, const char* b)
 {
-    const unsigned char first_a = static_cast<unsigned char>(a[0]);
-    const unsigned char first_b = static_cast<unsigned char>(b[0]);
-    if (first_a != first_b)
-        return first_a > first_b;
-    return std::strcmp(a, b) > 0;
+    for (int i = 0; i < 2; ++i) {
+        const unsigned char byte_a = static_cast<unsigned char>(a[i]);
+        const unsigned char byte_b = static_cast<unsigned char>(b[i]);
+        if (byte_a != byte_b)
+            return byte_a > byte_b;
+        if (byte_a == '\0')
+            return false;
+    }
+    return std::strcmp(a + 2, b + 2) > 0;
 }
 
 // node_children_prefetch: in a large random tree each step down waits for
