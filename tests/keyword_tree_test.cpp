@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"CapitalsBeforeSmallLetters", {"apple\n", "Zebra\n"}},
         OrderCase{"HighBytesAfterSevenBit", {"a\xc8\n", "az\n", "\xef\xbb\xbf#bom\n", "~\n"}},
         OrderCase{"LineFeedBeforeBlankAndMissingLineFeedFirst", {"abc d\n", "abc\n", "abc"}},
-        OrderCase{"EmptyTextFirst", {"b", "", "a"}}),
+        OrderCase{"EmptyTextsFirst", {"b", "", "a", ""}}),
     [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
 TEST(KeywordTree, OrderExamplesComeOutExactly)
