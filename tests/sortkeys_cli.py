@@ -122,8 +122,14 @@ def cases():
                windows=OPEN_ERROR % b"adir")
     yield case("a failed write is a failure", b"b\na\n", b"", 1, stdout_path="/dev/full",
                stderr=WRITE_ERROR, only="linux")
-    yield case("out of memory lists nothing", b"k\n" * 3_000_000, MEMORY_ERROR % KEYS.encode(), 1,
-               address_space=160 << 20, only="linux", unsanitized=True)
+    # A million distinct records need 64 MB of slots, then an 8 MB pointer
+    # array, then 32 MB of nodes: each limit aims at one of the three
+    # allocations failing (any of them gives the same message).
+    rng = random.Random(5)
+    million = lines_file(b"%08x" % rng.getrandbits(32) for _ in range(1_000_000))
+    for what, megabytes in (("the record buffer", 40), ("the pointer array", 70), ("the nodes", 88)):
+        yield case("out of memory for %s lists nothing" % what, million, MEMORY_ERROR % KEYS.encode(), 1,
+                   address_space=megabytes << 20, only="linux", unsanitized=True)
     # Wine fills an empty command line with the program's path, so a
     # Windows program can be denied its name only with an empty one there.
     yield case("started with no name", None, USAGE % b"sortkeys", 1, spawn="none", only="linux")
