@@ -33,26 +33,6 @@ static inline bool text_greater(const char* a, const char* b)
     return std::strcmp(a + 2, b + 2) > 0;
 }
 
-// node_children_prefetch: in a large random tree each step down waits for
-// memory twice, for the node and then for its text. Where a node has two
-// children, asking for both children's texts and grandchildren while its own
-// text is compared lets the next steps find them at hand. A chain (sorted or
-// equal input) skips this: the hardware already streams it, and its steps
-// are too short to pay for the extra loads.
-static inline void node_children_prefetch(const KeywordNode* current)
-{
-    const KeywordNode* left = current->left;
-    const KeywordNode* right = current->right;
-    if (left == nullptr || right == nullptr)
-        return;
-    __builtin_prefetch(left->text);
-    __builtin_prefetch(left->left);
-    __builtin_prefetch(left->right);
-    __builtin_prefetch(right->text);
-    __builtin_prefetch(right->left);
-    __builtin_prefetch(right->right);
-}
-
 KeywordNode* keyword_tree_insert(KeywordNode* root, KeywordNode* node)
 {
     if (node == nullptr)
@@ -61,7 +41,23 @@ KeywordNode* keyword_tree_insert(KeywordNode* root, KeywordNode* node)
         return node;
     KeywordNode* current = root;
     for (;;) {
-        node_children_prefetch(current);
+        // In a large random tree each step down waits for memory twice, for
+        // the node and then for its text. Where a node has two children,
+        // asking for their texts and their children while this text is
+        // compared lets the next steps find them at hand. A chain (sorted or
+        // equal input) skips this: the hardware streams it already, and its
+        // steps are too short to pay for the extra loads. (Written out here:
+        // GCC drops a helper that only prefetches as if it did nothing.)
+        KeywordNode* left = current->left;
+        KeywordNode* right = current->right;
+        if (left != nullptr && right != nullptr) {
+            __builtin_prefetch(left->text);
+            __builtin_prefetch(left->left);
+            __builtin_prefetch(left->right);
+            __builtin_prefetch(right->text);
+            __builtin_prefetch(right->left);
+            __builtin_prefetch(right->right);
+        }
         KeywordNode** side = text_greater(node->text, current->text) ? &current->right : &current->left;
         if (*side == nullptr) {
             *side = node;
