@@ -11,7 +11,7 @@ whole file, comments and empty lines included, so their output is compared
 after dropping those lines; the grep | sort pipeline drops them itself.
 Prints markdown tables, the target ratios and the keyword tree's own
 micro-benchmark (bench/keyword_tree_bench.cpp). With Wine and the MinGW-w64
-compiler present it also builds the Windows program into build/c-win32 and
+compiler present it also builds the Windows program into build/bench-win32 and
 times it under Wine on the random files (--no-wine skips that).
 """
 
@@ -33,7 +33,7 @@ sys.path.insert(0, HERE)
 import gen_keywords  # noqa: E402
 
 BENCH_BUILD = os.path.join(ROOT, "build", "bench")
-WIN32_BUILD = os.path.join(ROOT, "build", "c-win32")
+WIN32_BUILD = os.path.join(ROOT, "build", "bench-win32")
 WINE_RUN = os.path.join(ROOT, "tests", "wine-run")
 ENV = dict(os.environ, LC_ALL="C")
 
