@@ -236,6 +236,8 @@ def main():
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)
     options.spawn_nameless = os.path.abspath(options.spawn_nameless)
+    # Cases run in folders of their own: a relative emulator path must not depend on that.
+    options.emulator = [os.path.abspath(e) if os.path.exists(e) else e for e in options.emulator]
     options.emulator += options.wrapper.split()
 
     runnable = [t for t in cases() if t.get("only", options.platform) == options.platform]
