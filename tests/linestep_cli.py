@@ -28,6 +28,8 @@ import tempfile
 import termios
 import time
 
+from case_report import Failure, check, report
+
 LINES = [b"line 1", b"line 2 sdgfd", b" line 3", b"line 32543654262"]
 # Upper bound for anything that must happen (Wine can be slow to start).
 DEADLINE = 60.0
@@ -72,15 +74,6 @@ CONSOLE = [
     ("three characters and Enter are four bytes and end the run",
      [(b"", 1), (b"xyz\n", END)]),
 ]
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def wait_exit(process, deadline=DEADLINE):
@@ -279,17 +272,9 @@ def main():
     options.line_end = b"\r\n" if options.platform == "windows" else b"\n"
 
     cases = list(selected_cases(options.platform))
-    passed = failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
         problems = pool.map(lambda c: run_case(options, c[1], c[2]), cases)
-        for (name, _, _), problem in zip(cases, problems):
-            if problem is None:
-                passed += 1
-            else:
-                failed += 1
-                print("FAIL %s: %s" % (name, problem))
-    print("linestep_cli (%s): %d passed, %d failed" % (options.platform, passed, failed))
-    return 1 if failed or not passed else 0
+        return report("linestep_cli", options.platform, ((c[0], p) for c, p in zip(cases, problems)))
 
 
 if __name__ == "__main__":

@@ -18,6 +18,8 @@ import tarfile
 import tempfile
 import zipfile
 
+from case_report import Failure, absolute_words, check, report
+
 LAYOUT = {
     "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.md"),
     "linux": dict(suffix="Linux.tar.gz", sortkeys="bin/sortkeys", test="libexec/sortkeys/test",
@@ -29,15 +31,6 @@ SYSTEM_DLL_PREFIX = "api-ms-win-"
 TEST_OUTPUT = b"line 1\nline 2 sdgfd\n line 3\nline 32543654262\n"
 KEYWORDS = b"b\n# comment\n\na\n"
 SORTED = b"a\nb\n"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def pe_summary(data):
@@ -190,6 +183,23 @@ def checks(options, folder, members, top):
     yield "the packaged test prints its four lines", test_runs
 
 
+def outcomes(options, folder):
+    """(name, problem) of each check; making the archive counts as one when it fails."""
+    try:
+        archive, top = make_archive(options, folder)
+        members = archive_members(archive)
+        selected = list(checks(options, folder, members, top))
+    except (Failure, OSError, subprocess.SubprocessError, zipfile.BadZipFile, tarfile.TarError) as error:
+        yield "making the archive", str(error)
+        return
+    for name, function in selected:
+        try:
+            function()
+            yield name, None
+        except (Failure, OSError, subprocess.SubprocessError) as error:
+            yield name, str(error)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--cpack", required=True)
@@ -199,27 +209,9 @@ def main():
     parser.add_argument("--platform", choices=sorted(LAYOUT), required=True)
     parser.add_argument("--emulator", action="append", default=[])
     options = parser.parse_args()
-    # The programs run in a folder of their own.
-    options.emulator = [os.path.abspath(word) if os.path.exists(word) else word for word in options.emulator]
-    passed = failed = 0
+    options.emulator = absolute_words(options.emulator)
     with tempfile.TemporaryDirectory() as folder:
-        try:
-            archive, top = make_archive(options, folder)
-            members = archive_members(archive)
-            selected = list(checks(options, folder, members, top))
-        except (Failure, OSError, subprocess.SubprocessError, zipfile.BadZipFile, tarfile.TarError) as error:
-            print("FAIL making the archive: %s" % error)
-            selected = []
-            failed += 1
-        for name, function in selected:
-            try:
-                function()
-                passed += 1
-            except (Failure, OSError, subprocess.SubprocessError) as error:
-                failed += 1
-                print("FAIL %s: %s" % (name, error))
-    print("package_check (%s): %d passed, %d failed" % (options.platform, passed, failed))
-    return 1 if failed or not passed else 0
+        return report("package_check", options.platform, outcomes(options, folder))
 
 
 if __name__ == "__main__":

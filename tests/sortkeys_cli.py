@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 
+from case_report import absolute_words, report
+
 KEYS = "k.txt"
 USAGE = b"Usage: %s filename [ > out_file ]\nwhere filename is the name of the keywords file to sort\n"
 OPEN_ERROR = b'Error: unable to open file "%s"\nMake sure the file exists and that the path you specified is correct\n'
@@ -236,8 +238,7 @@ def main():
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)
     options.spawn_nameless = os.path.abspath(options.spawn_nameless)
-    # Cases run in folders of their own: a relative emulator path must not depend on that.
-    options.emulator = [os.path.abspath(e) if os.path.exists(e) else e for e in options.emulator]
+    options.emulator = absolute_words(options.emulator)
     options.emulator += options.wrapper.split()
 
     runnable = [t for t in cases() if t.get("only", options.platform) == options.platform]
@@ -251,16 +252,9 @@ def main():
     if len(selected) < len(runnable):
         print("sortkeys_cli: skipping %d cases: %s" % (len(runnable) - len(selected),
               "; ".join(t["name"] for t in runnable if skipped(t))))
-    passed = failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
-        for test, problem in zip(selected, pool.map(lambda t: run_case(t, options), selected)):
-            if problem is None:
-                passed += 1
-            else:
-                failed += 1
-                print("FAIL %s: %s" % (test["name"], problem))
-    print("sortkeys_cli (%s): %d passed, %d failed" % (options.platform, passed, failed))
-    return 1 if failed or not passed else 0
+        problems = pool.map(lambda t: run_case(t, options), selected)
+        return report("sortkeys_cli", options.platform, ((t["name"], p) for t, p in zip(selected, problems)))
 
 
 if __name__ == "__main__":

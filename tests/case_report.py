@@ -1,0 +1,32 @@
+"""What the command-line suites share: a failed check, and the closing tally."""
+
+import os
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def absolute_words(words):
+    """Command words that name files, made absolute: cases run in folders of their own."""
+    return [os.path.abspath(word) if os.path.exists(word) else word for word in words]
+
+
+def report(suite, platform, outcomes):
+    """Prints each failure and the closing line; returns the exit status.
+
+    `outcomes` yields (case name, None when it passed or what went wrong)."""
+    passed = failed = 0
+    for name, problem in outcomes:
+        if problem is None:
+            passed += 1
+        else:
+            failed += 1
+            print("FAIL %s: %s" % (name, problem))
+    print("%s (%s): %d passed, %d failed" % (suite, platform, passed, failed))
+    return 1 if failed or not passed else 0
