@@ -67,8 +67,8 @@ def say(text):
     print(text, file=sys.stderr, flush=True)
 
 
-def build():
-    for command in (["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench"]):
+def build(*commands):
+    for command in commands:
         say("$ " + " ".join(command))
         subprocess.run(command, cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
 
@@ -244,9 +244,7 @@ def wine_available():
 
 def wine_section(data, native_outputs):
     """The Windows program under Wine, on the random files."""
-    for command in (["cmake", "--preset", "win32", "-B", WIN32_BUILD], ["cmake", "--build", WIN32_BUILD]):
-        say("$ " + " ".join(command))
-        subprocess.run(command, cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    build(["cmake", "--preset", "win32", "-B", WIN32_BUILD], ["cmake", "--build", WIN32_BUILD])
     exe = os.path.join(WIN32_BUILD, "sortkeys", "sortkeys.exe")
     env = dict(ENV, WINEPREFIX=os.path.join(BENCH_BUILD, "wineprefix"))
     subprocess.run([WINE_RUN, "wineboot", "--init"], env=env, check=True,
@@ -334,7 +332,7 @@ def main():
 
     began = time.time()
     if not options.no_build:
-        build()
+        build(["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench"])
     program = os.path.join(BENCH_BUILD, "sortkeys", "sortkeys")
     shared = os.path.join(BENCH_BUILD, "bench", "sortkeys_shared")
     data = os.path.join(BENCH_BUILD, "data")

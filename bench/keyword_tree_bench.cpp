@@ -50,15 +50,20 @@ std::vector<char> texts_make(std::size_t count, Order order)
     return slots;
 }
 
-// tree_release: release the tree and give its nodes' memory back in one
-// piece, so that the next build gets fresh consecutive nodes as a run does,
-// not the freed ones in the scattered order of the walk that freed them.
-void tree_release(KeywordNode* root)
+// heap_trim: give freed nodes' memory back in one piece, so that the next
+// build gets fresh consecutive nodes as a run does, not the freed ones in the
+// scattered order of the walk that freed them.
+void heap_trim()
 {
-    keyword_tree_release(root);
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+void tree_release(KeywordNode* root)
+{
+    keyword_tree_release(root);
+    heap_trim();
 }
 
 // tree_build: one node per slot, inserted in slot order, as a run does.
@@ -114,7 +119,7 @@ void release_bench(benchmark::State& state, Order order)
         state.ResumeTiming();
         keyword_tree_release(root);
         state.PauseTiming();
-        tree_release(nullptr);
+        heap_trim();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
