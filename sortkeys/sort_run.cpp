@@ -22,7 +22,7 @@ struct RecordBuffer {
     int32_t count;
 };
 
-enum class ReadOutcome { complete, read_error, out_of_memory };
+enum class ReadOutcome { complete, read_error, out_of_memory, utf16 };
 
 std::size_t slots_for_text(std::size_t length)
 {
@@ -83,6 +83,18 @@ std::size_t line_read(char* line, std::size_t previous, std::size_t* text_length
     return terminator;
 }
 
+// utf16_marked: whether the text begins with a UTF-16 byte-order mark. Read
+// as bytes, such a file would lose every keyword to the NUL in each
+// character, so it is refused instead.
+bool utf16_marked(const char* text, std::size_t length)
+{
+    if (length < 2)
+        return false;
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    const unsigned char second = static_cast<unsigned char>(text[1]);
+    return (first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF);
+}
+
 // records_read: store every line of `in` that is not a comment or empty.
 // Only a line's first byte judges it, however many reads the line takes; a
 // NUL ends the record, and the rest of its line belongs to no record.
@@ -94,11 +106,15 @@ ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
     std::size_t record_start = 0;
     std::size_t record_length = 0;
     std::size_t delivered = LINE_BUFFER_SIZE - 1;
+    bool first_read = true;
     for (;;) {
         std::size_t piece = 0;
         delivered = line_read(line, delivered, &piece, in);
         if (delivered == 0)
             break;
+        if (first_read && utf16_marked(line, piece))
+            return ReadOutcome::utf16;
+        first_read = false;
         if (at_line_start) {
             storing = line[0] != '#' && line[0] != '\n';
             if (storing) {
@@ -194,6 +210,8 @@ int sortkeys_run(std::FILE* in, const char* name, std::FILE* out)
         keyword_tree_release(root);
     } else if (outcome == ReadOutcome::read_error) {
         std::fprintf(out, "Error: unable to read file \"%s\"\n", name);
+    } else if (outcome == ReadOutcome::utf16) {
+        std::fprintf(out, "Error: the file \"%s\" is UTF-16 text; save it as UTF-8 or ANSI text\n", name);
     } else {
         std::fprintf(out, "Error: not enough memory to sort \"%s\"\n", name);
     }

@@ -25,6 +25,7 @@ OPEN_ERROR = b'Error: unable to open file "%s"\nMake sure the file exists and th
 READ_ERROR = b'Error: unable to read file "%s"\n'
 MEMORY_ERROR = b'Error: not enough memory to sort "%s"\n'
 WRITE_ERROR = b"Error: unable to write the sorted keywords\n"
+UTF16_ERROR = b'Error: the file "%s" is UTF-16 text; save it as UTF-8 or ANSI text\n'
 
 
 def case(name, content=b"", expected=b"", status=0, args=(KEYS,), **extra):
@@ -91,6 +92,16 @@ def cases():
         case("a byte-order mark line is a keyword that sorts last", b"\xef\xbb\xbf# no comment\nzeta\n#c\n",
              b"zeta\n\xef\xbb\xbf# no comment\n"),
         case("duplicates all stay, side by side", b"b\na\nb\nc\na\nb\n", b"a\na\nb\nb\nb\nc\n"),
+        # A UTF-16 byte-order mark as the first two bytes refuses the file;
+        # anything else is bytes, a UTF-8 mark included.
+        case("UTF-16 LE with a mark and CR LF, as Notepad and PowerShell write it",
+             "\ufeff# comment\r\nwhile\r\nif\r\nelse\r\n".encode("utf-16-le"), UTF16_ERROR % KEYS.encode(), 1),
+        case("UTF-16 BE with a mark", "\ufeffwhile\nif\n".encode("utf-16-be"), UTF16_ERROR % KEYS.encode(), 1),
+        case("UTF-16 LE holding only its mark", b"\xff\xfe", UTF16_ERROR % KEYS.encode(), 1),
+        case("UTF-32 LE begins with the same mark", "\ufeffif\n".encode("utf-32-le"), UTF16_ERROR % KEYS.encode(), 1),
+        case("a first byte of 255 without 254 is bytes", b"\xff\xfdx\nb\n\xff", b"b\n\xff\n\xff\xfdx\n"),
+        case("a mark later in the first line is bytes", b"a\xfe\xffb\nc\n", b"a\xfe\xffb\nc\n"),
+        case("a mark on a line after the first is bytes", b"#c\n\xff\xfeq\nb\n", b"b\n\xff\xfeq\n"),
         # A last line without a line feed still ends its output line.
         case("a last line without a line feed", b"banana\napple", b"apple\nbanana\n"),
         case("a last line without a line feed that sorts last", b"apple\nbanana", b"apple\nbanana\n"),
