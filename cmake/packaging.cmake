@@ -14,9 +14,16 @@ else()
 endif()
 
 install(TARGETS sortkeys RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The file, not the target: the target's output name carries a folder
-# (see linestep/), which install(TARGETS) would keep in its later steps.
+# The file, not the target: the target's output name carries a folder (see
+# linestep/), which install(TARGETS) would keep in the path it strips, so
+# the installed file is stripped here.
 install(PROGRAMS $<TARGET_FILE:linestep> DESTINATION ${SORTKEYS_TEST_PROGRAM_DIR})
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\"
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SORTKEYS_TEST_PROGRAM_DIR}/test${CMAKE_EXECUTABLE_SUFFIX}\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SORTKEYS_README_DIR})
 
 set(CPACK_PACKAGE_NAME sortkeys)
