@@ -7,13 +7,17 @@
 #ifdef _WIN32
 #include <io.h>
 #define stream_is_console(stream) (_isatty(_fileno(stream)) != 0)
+#else
+#include <unistd.h>
+#define stream_is_console(stream) (isatty(fileno(stream)) != 0)
+#endif
+
+#ifdef __MINGW32__
 // MinGW's own printf hands its output to fputc a byte at a time, and the
 // C runtime under Wine flushes fputc at every line feed, buffered or not;
 // the runtime's printf writes through the stream buffer.
 #define runtime_printf __ms_printf
 #else
-#include <unistd.h>
-#define stream_is_console(stream) (isatty(fileno(stream)) != 0)
 #define runtime_printf std::printf
 #endif
 

@@ -1,4 +1,5 @@
 #include "keyword_tree.h"
+#include "prefetch.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -51,12 +52,12 @@ KeywordNode* keyword_tree_insert(KeywordNode* root, KeywordNode* node)
         KeywordNode* left = current->left;
         KeywordNode* right = current->right;
         if (left != nullptr && right != nullptr) {
-            __builtin_prefetch(left->text);
-            __builtin_prefetch(left->left);
-            __builtin_prefetch(left->right);
-            __builtin_prefetch(right->text);
-            __builtin_prefetch(right->left);
-            __builtin_prefetch(right->right);
+            PREFETCH_HINT(left->text);
+            PREFETCH_HINT(left->left);
+            PREFETCH_HINT(left->right);
+            PREFETCH_HINT(right->text);
+            PREFETCH_HINT(right->left);
+            PREFETCH_HINT(right->right);
         }
         KeywordNode** side = text_greater(node->text, current->text) ? &current->right : &current->left;
         if (*side == nullptr) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "keyword_tree.h"
+#include "prefetch.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ void keywords_print(const char* const* sorted, int32_t count, std::FILE* out)
         // The texts come in sorted order, scattered over the record buffer:
         // asking for one a few records ahead hides the wait for memory.
         if (count - i > PRINT_PREFETCH_DISTANCE)
-            __builtin_prefetch(sorted[i + PRINT_PREFETCH_DISTANCE]);
+            PREFETCH_HINT(sorted[i + PRINT_PREFETCH_DISTANCE]);
         const char* text = sorted[i];
         const std::size_t length = std::strlen(text);
         if (length == 0)
