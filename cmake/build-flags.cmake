@@ -1,0 +1,19 @@
+# What each compiler family needs to build this project, in one place.
+# Every target of ours links sortkeys_build_flags; third-party code (the
+# test framework) keeps its own flags.
+add_library(sortkeys_build_flags INTERFACE)
+
+if(MSVC)
+  # The C runtime's portable functions (fopen, strtok) are what we want.
+  target_compile_options(sortkeys_build_flags INTERFACE /W4 /permissive-)
+  target_compile_definitions(sortkeys_build_flags INTERFACE _CRT_SECURE_NO_WARNINGS)
+else()
+  target_compile_options(sortkeys_build_flags INTERFACE -Wall -Wextra -Wpedantic)
+endif()
+
+if(MINGW)
+  # A lone .exe that needs no MinGW runtime DLL beside it, and that comes
+  # out byte for byte the same from every build of a commit: no link time
+  # stamp in its header.
+  target_link_options(sortkeys_build_flags INTERFACE -static -Wl,--no-insert-timestamp)
+endif()
