@@ -1,13 +1,12 @@
 // sortkeys: print the keywords of a keywords file in ascending byte order.
 #include <cstdio>
 
+#include "command_line.h"
 #include "sort_run.h"
 
 #ifdef _WIN32
 #include <io.h>
 #define stream_is_console(stream) (_isatty(_fileno(stream)) != 0)
-// The file name reaches the program as typed: no wildcard expansion.
-int _dowildcard = 0;
 #else
 #include <unistd.h>
 #define stream_is_console(stream) (isatty(fileno(stream)) != 0)
@@ -47,29 +46,41 @@ bool output_written(std::FILE* out)
     return std::fflush(out) == 0 && std::ferror(out) == 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// sortkeys_main: the whole run of the program.
+int sortkeys_main(const CommandLine* line)
 {
     output_buffer_setup(stdout);
-    const char* program = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "sortkeys";
-    if (argc < 2 || argv[1][0] == '\0') {
-        usage(program);
+    const bool named = line->program != nullptr && line->program[0] != '\0';
+    if (line->name == nullptr || line->name[0] == '\0') {
+        usage(named ? line->program : "sortkeys");
         return 1;
     }
-    const char* name = argv[1];
-    std::FILE* in = std::fopen(name, "r");
+    std::FILE* in = keywords_file_open(line);
     if (in == nullptr) {
-        std::printf("Error: unable to open file \"%s\"\n", name);
+        std::printf("Error: unable to open file \"%s\"\n", line->name_shown);
         std::printf("Make sure the file exists and that the path you specified is correct\n");
         return 1;
     }
     input_buffer_setup(in);
-    int status = sortkeys_run(in, name, stdout);
+    int status = sortkeys_run(in, line->name_shown, stdout);
     std::fclose(in);
     if (status == 0 && !output_written(stdout)) {
         std::fputs("Error: unable to write the sorted keywords\n", stderr);
         status = 1;
     }
     return status;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// The wide entry point: a file name reaches the program as Windows holds it,
+// whatever the ANSI code page lacks.
+int wmain(int argc, wchar_t** argv)
+#else
+int main(int argc, char** argv)
+#endif
+{
+    const CommandLine line = command_line_read(argc, argv);
+    return sortkeys_main(&line);
 }

@@ -75,6 +75,21 @@ def cases():
              args=["no such/dir's file.txt"]),
         case("a wildcard is not expanded", None, OPEN_ERROR % b"*.txt", 1, args=["*.txt"],
              files={"a.txt": b"x\n", "b.txt": b"y\n"}),
+        # Names outside the ANSI code page open on Windows; messages show a
+        # name in that code page (1252 under the tests' Wine), as a program
+        # taking narrow arguments does.
+        *(case("a name in %s opens" % script, None, b"a\nb\n", args=[name], files={name: b"b\n#c\na\n"})
+          for script, name in (("Cyrillic, with a blank", "ключевые слова.txt"), ("Japanese", "キーワード.txt"),
+                               ("an emoji beyond the BMP", "keys-😀.txt"), ("Latin-1", "Größe.txt"))),
+        case("a missing Cyrillic name", None, OPEN_ERROR % "нет.txt".encode(), 1, args=["нет.txt"],
+             windows=OPEN_ERROR % b"???.txt"),
+        case("a missing Latin-1 name shows in the code page", None, OPEN_ERROR % "Größe-fehlt.txt".encode(), 1,
+             args=["Größe-fehlt.txt"], windows=OPEN_ERROR % b"Gr\xf6\xdfe-fehlt.txt"),
+        # Narrowed, this name would be l\xf3dz.txt: that file must stay closed.
+        case("a name is never opened as its nearest narrow likeness", None, OPEN_ERROR % "łódź.txt".encode(), 1,
+             args=["łódź.txt"], files={"lódz.txt": b"wrong\n"}, windows=OPEN_ERROR % b"l\xf3dz.txt"),
+        case("a UTF-16 file with a Cyrillic name", None, UTF16_ERROR % "ключи.txt".encode(), 1, args=["ключи.txt"],
+             files={"ключи.txt": "\ufeffif\r\n".encode("utf-16-le")}, windows=UTF16_ERROR % b"?????.txt"),
         # Filtering.
         case("an empty file prints nothing", b"", b""),
         case("comments and empty lines only print nothing", b"# one\n\n#two\n\n\n#", b""),

@@ -1,0 +1,65 @@
+#include "command_line.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#ifdef __MINGW32__
+// The file name reaches the program as typed: no wildcard expansion.
+int _dowildcard = 0;
+#endif
+
+namespace {
+
+// No argument is longer than a command line, at most 32,767 UTF-16 units,
+// and no ANSI code page (UTF-8 included) takes more than three bytes a unit.
+constexpr int ANSI_TEXT_SIZE = 3 * 32767 + 1;
+
+// ansi_text: the text in the ANSI code page, as a program that takes its
+// arguments narrow gets it: what the code page lacks becomes its default
+// character, "?".
+const char* ansi_text(const wchar_t* text, char* ansi)
+{
+    if (WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, ANSI_TEXT_SIZE, nullptr, nullptr) == 0)
+        ansi[0] = '\0';
+    return ansi;
+}
+
+}  // namespace
+
+CommandLine command_line_read(int argc, wchar_t** argv)
+{
+    static char program[ANSI_TEXT_SIZE];
+    static char name[ANSI_TEXT_SIZE];
+    CommandLine line = {nullptr, nullptr, nullptr};
+    if (argc > 0 && argv[0] != nullptr)
+        line.program = ansi_text(argv[0], program);
+    if (argc > 1 && argv[1] != nullptr) {
+        line.name_shown = ansi_text(argv[1], name);
+        line.name = argv[1];
+    }
+    return line;
+}
+
+std::FILE* keywords_file_open(const CommandLine* line)
+{
+    return _wfopen(line->name, L"r");
+}
+
+#else
+
+CommandLine command_line_read(int argc, char** argv)
+{
+    CommandLine line = {nullptr, nullptr, nullptr};
+    if (argc > 0)
+        line.program = argv[0];
+    if (argc > 1)
+        line.name_shown = line.name = argv[1];
+    return line;
+}
+
+std::FILE* keywords_file_open(const CommandLine* line)
+{
+    return std::fopen(line->name, "r");
+}
+
+#endif
