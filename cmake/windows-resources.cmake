@@ -1,0 +1,19 @@
+# Windows programs carry version information and an application manifest,
+# compiled from cmake/program.rc.in by the toolchain's resource compiler.
+if(WIN32)
+  enable_language(RC)
+endif()
+
+# sortkeys_windows_resources: give `target`, shipped as `name`.exe, its
+# resources; nothing elsewhere.
+function(sortkeys_windows_resources target name description)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(SORTKEYS_RC_NAME ${name})
+  set(SORTKEYS_RC_FILE_NAME ${name}.exe)
+  set(SORTKEYS_RC_DESCRIPTION ${description})
+  set(SORTKEYS_RC_MANIFEST ${PROJECT_SOURCE_DIR}/cmake/program.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+endfunction()
