@@ -9,7 +9,11 @@ set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${SORTKEYS_MINGW_TARGET})
 set(CMAKE_CXX_COMPILER_TARGET ${SORTKEYS_MINGW_TARGET})
+# MinGW-w64's own binutils archive, strip and compile resources, as for GCC.
 set(CMAKE_RC_COMPILER ${SORTKEYS_MINGW_TARGET}-windres)
+set(CMAKE_AR ${SORTKEYS_MINGW_TARGET}-ar)
+set(CMAKE_RANLIB ${SORTKEYS_MINGW_TARGET}-ranlib)
+set(CMAKE_STRIP ${SORTKEYS_MINGW_TARGET}-strip)
 
 # Clang takes the C++ library from MinGW-w64's GCC, but does not recognise
 # Debian's folder names for it (12-posix), so it is named here: the posix

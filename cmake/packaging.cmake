@@ -13,6 +13,11 @@ else()
   set(CPACK_GENERATOR TGZ)
 endif()
 
+if(WIN32)
+  # GNU strip stamps a Windows program with the time it ran, unless
+  # SOURCE_DATE_EPOCH names one; the link left the stamp at 0, so it stays 0.
+  install(CODE "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} 0)\nendif()")
+endif()
 install(TARGETS sortkeys RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The file, not the target: the target's output name carries a folder (see
 # linestep/), which install(TARGETS) would keep in the path it strips, so
@@ -25,7 +30,14 @@ install(CODE "
       COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SORTKEYS_README_DIR})
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/sortkeys/sortkeys.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 set(CPACK_PACKAGE_NAME sortkeys)
+# What ships is stripped, and a SHA-256 file beside each archive lets a
+# user check the one they downloaded.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "A keywords-file sorter and a line-stepping console program")
 include(CPack)
