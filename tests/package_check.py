@@ -1,29 +1,36 @@
 #!/usr/bin/env python3
 """Builds the delivery archive with cpack and checks what it holds.
 
-The archive must hold the two programs and README.md, under one top folder
-named after the package, and nothing else. On the Windows build both
-programs must be 32-bit console programs (PE32, Subsystem CUI) that import
-nothing beyond system DLLs and the C runtime; on Linux, test must not be
-in bin/, where it would shadow the shell's test. The programs taken out of
-the archive are then run once each.
+The archive must hold the two programs and README.md (and on Linux the
+manual page), under one top folder named after the package, and nothing
+else; a SHA-256 file beside it must name it and match it. The programs must
+be stripped. On the Windows build both must be 32-bit console programs
+(PE32, Subsystem CUI) that import nothing beyond system DLLs and the C
+runtime, and carry version information equal to the project's and an
+application manifest; and a second clean build, from a copy of the sources
+in another folder, must give byte-identical programs. On Linux, test must
+not be in bin/, where it would shadow the shell's test. The programs taken
+out of the archive are then run once each.
 """
 
 import argparse
+import hashlib
 import os
-import struct
+import shutil
 import subprocess
 import sys
 import tarfile
 import tempfile
+import xml.etree.ElementTree as ElementTree
 import zipfile
 
 from case_report import Failure, absolute_words, check, report
+from executable_format import RESOURCE_MANIFEST, RESOURCE_VERSION, PeImage, elf_section_names, version_info
 
 LAYOUT = {
     "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.md"),
     "linux": dict(suffix="Linux.tar.gz", sortkeys="bin/sortkeys", test="libexec/sortkeys/test",
-                  readme="share/doc/sortkeys/README.md"),
+                  readme="share/doc/sortkeys/README.md", manual="share/man/man1/sortkeys.1"),
 }
 # What a console program may import: Windows itself and its C runtime.
 SYSTEM_DLLS = {"kernel32.dll", "ntdll.dll", "msvcrt.dll", "ucrtbase.dll", "advapi32.dll", "user32.dll"}
@@ -31,57 +38,65 @@ SYSTEM_DLL_PREFIX = "api-ms-win-"
 TEST_OUTPUT = b"line 1\nline 2 sdgfd\n line 3\nline 32543654262\n"
 KEYWORDS = b"b\n# comment\n\na\n"
 SORTED = b"a\nb\n"
+# Windows 7, 8, 8.1, and 10 and 11.
+SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+# The manifest says who may run the program and on which Windows, nothing more.
+MANIFEST_ELEMENTS = {"assembly", "trustInfo", "security", "requestedPrivileges", "requestedExecutionLevel",
+                     "compatibility", "application", "supportedOS"}
+# The second build's sources lie in a folder with blanks and letters beyond ASCII.
+SECOND_CHECKOUT = "zweite Kopie ключ"
 
 
-def pe_summary(data):
-    """(machine, optional header magic, subsystem, imported DLL names) of a PE file."""
-    check(data[:2] == b"MZ", "no MZ header")
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    check(data[pe:pe + 4] == b"PE\0\0", "no PE signature")
-    machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
-    optional = pe + 24
-    magic = struct.unpack_from("<H", data, optional)[0]
-    check(magic == 0x10B, "optional header magic %#x, not PE32" % magic)
-    subsystem = struct.unpack_from("<H", data, optional + 68)[0]
-    directories = struct.unpack_from("<I", data, optional + 92)[0]
-    check(directories > 1, "no import directory")
-    import_rva = struct.unpack_from("<I", data, optional + 96 + 8)[0]
-    table = optional + optional_size
-    section_list = [struct.unpack_from("<8sIIII", data, table + 40 * i) for i in range(sections)]
-
-    def offset(rva):
-        for _, virtual_size, address, raw_size, raw_offset in section_list:
-            if address <= rva < address + max(virtual_size, raw_size):
-                return rva - address + raw_offset
-        raise Failure("address %#x lies in no section" % rva)
-
-    def text_at(rva):
-        start = offset(rva)
-        return data[start:data.index(b"\0", start)].decode("ascii")
-
-    dlls = []
-    descriptor = offset(import_rva) if import_rva else None
-    while descriptor is not None:
-        fields = struct.unpack_from("<IIIII", data, descriptor)
-        if not any(fields):
-            break
-        dlls.append(text_at(fields[3]))
-        descriptor += 20
-    return machine, magic, subsystem, dlls
-
-
-def check_windows_program(name, data):
-    machine, _, subsystem, dlls = pe_summary(data)
-    check(machine == 0x14C, "%s: machine %#x, not i386" % (name, machine))
-    check(subsystem == 3, "%s: subsystem %d, not the console (3)" % (name, subsystem))
+def check_windows_program(name, data, program, version):
+    image = PeImage(data)
+    check(image.machine == 0x14C, "%s: machine %#x, not i386" % (name, image.machine))
+    check(image.subsystem == 3, "%s: subsystem %d, not the console (3)" % (name, image.subsystem))
+    dlls = image.imports()
     check(dlls, "%s: imports nothing, not even the C runtime" % name)
     foreign = [dll for dll in dlls if dll.lower() not in SYSTEM_DLLS and not dll.lower().startswith(SYSTEM_DLL_PREFIX)]
     check(not foreign, "%s: imports %s" % (name, ", ".join(foreign)))
+    resources = image.resources()
+    check((RESOURCE_VERSION, 1) in resources, "%s: no version information" % name)
+    file_version, product_version, strings = version_info(resources[(RESOURCE_VERSION, 1)])
+    four_part = version + ".0" * (3 - version.count("."))
+    check(file_version == four_part and product_version == four_part,
+          "%s: versions %s and %s, expected %s" % (name, file_version, product_version, four_part))
+    expected = {"FileVersion": version, "ProductVersion": version, "ProductName": "sortkeys",
+                "OriginalFilename": program + ".exe", "InternalName": program}
+    wrong = {key: strings.get(key) for key, value in expected.items() if strings.get(key) != value}
+    check(not wrong, "%s: version strings %s, expected %s" % (name, wrong, expected))
+    check(strings.get("FileDescription"), "%s: no file description" % name)
+    check((RESOURCE_MANIFEST, 1) in resources, "%s: no application manifest" % name)
+    check_manifest(name, resources[(RESOURCE_MANIFEST, 1)])
+
+
+def check_manifest(name, data):
+    root = ElementTree.fromstring(data)
+    elements = {element.tag.split("}")[-1] for element in root.iter()}
+    check(elements == MANIFEST_ELEMENTS, "%s: manifest elements %s, expected %s" % (name, sorted(elements),
+                                                                                    sorted(MANIFEST_ELEMENTS)))
+    levels = [e.get("level") for e in root.iter() if e.tag.endswith("}requestedExecutionLevel")]
+    check(levels == ["asInvoker"], "%s: execution levels %s, expected asInvoker" % (name, levels))
+    systems = {e.get("Id") for e in root.iter() if e.tag.endswith("}supportedOS")}
+    check(systems == SUPPORTED_OS, "%s: supported systems %s" % (name, sorted(systems)))
+
+
+def check_windows_stripped(name, data):
+    image = PeImage(data)
+    check(image.symbols == 0, "%s: has %d symbols" % (name, image.symbols))
+    extra = [s for s in image.section_names() if s.startswith(".debug")]
+    check(not extra, "%s: has debug sections %s" % (name, extra))
 
 
 def check_linux_program(name, data, mode):
     check(data[:4] == b"\x7fELF", "%s: not an ELF file" % name)
     check(mode & 0o111 == 0o111, "%s: mode %o, not executable by all" % (name, mode))
+
+
+def check_linux_stripped(name, data):
+    extra = [s for s in elf_section_names(data) if s == ".symtab" or s.startswith(".debug")]
+    check(not extra, "%s: has %s" % (name, extra))
 
 
 def archive_members(path):
@@ -113,22 +128,55 @@ def run(command, folder):
         return subprocess.run(command, stdin=stdin, capture_output=True, cwd=folder, timeout=120)
 
 
-def make_archive(options, folder):
+def run_step(command, what, **options):
+    result = subprocess.run(command, capture_output=True, text=True, **options)
+    check(result.returncode == 0, "%s failed:\n%s%s" % (what, result.stdout[-3000:], result.stderr[-3000:]))
+
+
+def make_archive(cpack, build_dir, folder, platform, version):
     """Runs cpack into `folder`; returns the archive's path and its top folder."""
-    result = subprocess.run([options.cpack, "-B", folder], cwd=options.build_dir, capture_output=True, text=True)
-    check(result.returncode == 0, "cpack failed:\n%s%s" % (result.stdout, result.stderr))
-    suffix = LAYOUT[options.platform]["suffix"]
-    expected = "sortkeys-%s-%s" % (options.version, suffix)
+    run_step([cpack, "-B", folder], "cpack", cwd=build_dir)
+    suffix = LAYOUT[platform]["suffix"]
+    expected = "sortkeys-%s-%s" % (version, suffix)
     made = sorted(entry for entry in os.listdir(folder) if entry != "_CPack_Packages")
-    check(made == [expected], "cpack made %s, expected %s" % (made, [expected]))
+    check(made == [expected, expected + ".sha256"], "cpack made %s, expected %s and its .sha256" % (made, expected))
     return os.path.join(folder, expected), expected[:-len(suffix)] + suffix.split(".")[0]
 
 
-def checks(options, folder, members, top):
-    """The checks of the archive's content, as (name, function) pairs."""
+def second_build(options, folder):
+    """A clean build of the same sources, copied into another folder; returns
+    its build folder and the members of its archive."""
+    source = os.path.join(folder, SECOND_CHECKOUT)
+    built_inside = os.path.realpath(options.build_dir).startswith(os.path.realpath(options.source_dir) + os.sep)
+
+    def left_out(directory, names):
+        skipped = {".git", "__pycache__"}
+        if os.path.realpath(directory) == os.path.realpath(options.source_dir):
+            skipped.add("build")
+        return [n for n in names if n in skipped
+                or (built_inside and os.path.realpath(os.path.join(directory, n)) == os.path.realpath(options.build_dir))]
+
+    shutil.copytree(options.source_dir, source, ignore=left_out)
+    build = os.path.join(folder, "second build")
+    configure = [options.cmake, "-S", source, "-B", build, "-G", options.generator, "-DBUILD_TESTING=OFF"]
+    configure += ["-D" + setting for setting in options.setting]
+    if options.toolchain_file:
+        configure.append("--toolchain=" + os.path.join(source, os.path.relpath(options.toolchain_file,
+                                                                               options.source_dir)))
+    run_step(configure, "configuring the second build")
+    run_step([options.cmake, "--build", build], "the second build")
+    archive, _ = make_archive(options.cpack, build, os.path.join(folder, "second archive"), options.platform,
+                              options.version)
+    return build, archive_members(archive)
+
+
+def checks(options, folder, archive, members, top):
+    """The checks of the archive and its content, as (name, function) pairs."""
     layout = LAYOUT[options.platform]
-    path = {key: top + "/" + layout[key] for key in ("sortkeys", "test", "readme")}
+    keys = [key for key in ("sortkeys", "test", "readme", "manual") if key in layout]
+    path = {key: top + "/" + layout[key] for key in keys}
     line_end = b"\r\n" if options.platform == "windows" else b"\n"
+    windows = options.platform == "windows"
 
     def exact_content():
         files = set(path.values())
@@ -138,19 +186,29 @@ def checks(options, folder, members, top):
         check(got_files == files, "files %s, expected %s" % (sorted(got_files), sorted(files)))
         check(got_folders <= folders, "unexpected folders %s" % sorted(got_folders - folders))
 
+    def checksum():
+        with open(archive + ".sha256", encoding="ascii") as file:
+            words = file.read().split()
+        with open(archive, "rb") as file:
+            digest = hashlib.sha256(file.read()).hexdigest()
+        check(words == [digest, os.path.basename(archive)],
+              "checksum file says %s, expected %s" % (words, [digest, os.path.basename(archive)]))
+
     def test_not_in_bin():
         check(top + "/bin/test" not in members, "bin/test would shadow the shell's test")
 
-    def readme():
-        with open(options.readme, "rb") as file:
-            check(members[path["readme"]][2] == file.read(), "README.md differs from the source")
+    def same_as_source(key, source):
+        with open(source, "rb") as file:
+            check(members[path[key]][2] == file.read(), "%s differs from the source" % layout[key])
 
     def program(key):
         _, mode, data = members[path[key]]
-        if options.platform == "windows":
-            check_windows_program(path[key], data)
+        if windows:
+            check_windows_program(path[key], data, os.path.splitext(os.path.basename(path[key]))[0], options.version)
+            check_windows_stripped(path[key], data)
         else:
             check_linux_program(path[key], data, mode)
+            check_linux_stripped(path[key], data)
 
     def extracted(key):
         target = os.path.join(folder, os.path.basename(layout[key]))
@@ -171,24 +229,39 @@ def checks(options, folder, members, top):
         check((result.returncode, result.stdout) == (0, TEST_OUTPUT.replace(b"\n", line_end)),
               "status %d, output %r" % (result.returncode, result.stdout))
 
-    kind = "a 32-bit console program importing only system DLLs" if options.platform == "windows" \
-        else "an executable ELF file"
-    yield "the archive holds the programs and README.md, nothing else", exact_content
-    if options.platform == "linux":
+    def reproducible():
+        build, second_members = second_build(options, folder)
+        for built in options.built:
+            with open(built, "rb") as first, \
+                    open(os.path.join(build, os.path.relpath(built, options.build_dir)), "rb") as second:
+                check(first.read() == second.read(), "%s differs in the second build" % os.path.basename(built))
+        for key in ("sortkeys", "test"):
+            check(second_members[path[key]][2] == members[path[key]][2],
+                  "the packaged %s differs in the second build" % layout[key])
+
+    kind = "a 32-bit console program importing only system DLLs, with version information and a manifest" \
+        if windows else "an executable ELF file"
+    yield "the archive holds the programs and the documents, nothing else", exact_content
+    yield "a SHA-256 file beside the archive matches it", checksum
+    if not windows:
         yield "test is not in bin/", test_not_in_bin
-    yield "README.md is the source's", readme
-    yield "sortkeys is " + kind, lambda: program("sortkeys")
-    yield "test is " + kind, lambda: program("test")
+        yield "the manual page is the source's", lambda: same_as_source("manual", options.manual)
+    yield "README.md is the source's", lambda: same_as_source("readme", options.readme)
+    yield "sortkeys is stripped and " + kind, lambda: program("sortkeys")
+    yield "test is stripped and " + kind, lambda: program("test")
     yield "the packaged sortkeys sorts a keywords file", sortkeys_runs
     yield "the packaged test prints its four lines", test_runs
+    if windows:
+        yield "a second clean build in another folder gives the same programs", reproducible
 
 
 def outcomes(options, folder):
     """(name, problem) of each check; making the archive counts as one when it fails."""
     try:
-        archive, top = make_archive(options, folder)
+        archive, top = make_archive(options.cpack, options.build_dir, os.path.join(folder, "archive"),
+                                    options.platform, options.version)
         members = archive_members(archive)
-        selected = list(checks(options, folder, members, top))
+        selected = list(checks(options, folder, archive, members, top))
     except (Failure, OSError, subprocess.SubprocessError, zipfile.BadZipFile, tarfile.TarError) as error:
         yield "making the archive", str(error)
         return
@@ -196,7 +269,7 @@ def outcomes(options, folder):
         try:
             function()
             yield name, None
-        except (Failure, OSError, subprocess.SubprocessError) as error:
+        except (Failure, OSError, subprocess.SubprocessError, ElementTree.ParseError, KeyError) as error:
             yield name, str(error)
 
 
@@ -206,8 +279,16 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--readme", required=True)
+    parser.add_argument("--manual", required=True)
     parser.add_argument("--platform", choices=sorted(LAYOUT), required=True)
     parser.add_argument("--emulator", action="append", default=[])
+    # For the second build on Windows: how the first was made, and its programs.
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--generator", required=True)
+    parser.add_argument("--toolchain-file", default="")
+    parser.add_argument("--setting", action="append", default=[], help="a cache setting NAME=VALUE to build with")
+    parser.add_argument("--built", action="append", default=[], help="a program of the first build")
     options = parser.parse_args()
     options.emulator = absolute_words(options.emulator)
     with tempfile.TemporaryDirectory() as folder:

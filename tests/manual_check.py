@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Renders the manual page of sortkeys with man and checks it.
+
+The page must render without a warning from man or groff, and it and the
+README must give every message of the program, word for word: the same
+messages the command-line suite expects of the program.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+
+from case_report import Failure, check, report
+from sortkeys_cli import MEMORY_ERROR, OPEN_ERROR, READ_ERROR, USAGE, UTF16_ERROR, WRITE_ERROR
+
+NAMED_MESSAGES = [OPEN_ERROR, READ_ERROR, UTF16_ERROR, MEMORY_ERROR, WRITE_ERROR]
+
+
+def message_lines(program, name):
+    """Each line of each message, with `program` and `name` where the program prints its own name and
+    the file's."""
+    messages = [USAGE % program] + [message.replace(b"%s", name) for message in NAMED_MESSAGES]
+    return [line.decode() for message in messages for line in message.splitlines()]
+
+
+def rendered(page):
+    # The C locale makes the output plain ASCII; the width keeps each message on one line.
+    environment = dict(os.environ, LC_ALL="C", MANWIDTH="120", MAN_KEEP_FORMATTING="")
+    return subprocess.run(["man", "--warnings=w", "-l", page], capture_output=True, text=True,
+                          env=environment, timeout=60)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--readme", required=True)
+    options = parser.parse_args()
+    result = rendered(options.page)
+    with open(options.readme, encoding="utf-8") as file:
+        readme = file.read()
+
+    def renders_cleanly():
+        check(result.returncode == 0, "man exited with %d" % result.returncode)
+        check(result.stderr == "", "warnings:\n%s" % result.stderr)
+
+    def page_gives_messages():
+        lines = {line.strip() for line in result.stdout.splitlines()}
+        missing = [line for line in message_lines(b"sortkeys", b"filename") if line not in lines]
+        check(not missing, "not in the page: %s" % missing)
+
+    def readme_gives_messages():
+        missing = [line for line in message_lines(b"%s", b"%s") if line not in readme]
+        check(not missing, "not in the README: %s" % missing)
+
+    outcomes = []
+    for name, function in (("the page renders without warnings", renders_cleanly),
+                           ("the page gives every message", page_gives_messages),
+                           ("the README gives every message", readme_gives_messages)):
+        try:
+            function()
+            outcomes.append((name, None))
+        except Failure as error:
+            outcomes.append((name, str(error)))
+    return report("manual_check", "linux", outcomes)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
