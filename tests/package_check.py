@@ -5,12 +5,12 @@ The archive must hold the two programs and README.md (and on Linux the
 manual page), under one top folder named after the package, and nothing
 else; a SHA-256 file beside it must name it and match it. The programs must
 be stripped. On the Windows build both must be 32-bit console programs
-(PE32, Subsystem CUI) that import nothing beyond system DLLs and the C
-runtime, and carry version information equal to the project's and an
-application manifest; and a second clean build, from a copy of the sources
-in another folder, must give byte-identical programs. On Linux, test must
-not be in bin/, where it would shadow the shell's test. The programs taken
-out of the archive are then run once each.
+(PE32, Subsystem CUI) that import only KERNEL32.dll and msvcrt.dll, and
+carry version information equal to the project's and an application
+manifest; and a second clean build, from a copy of the sources in another
+folder, must give byte-identical programs. On Linux, test must not be in
+bin/, where it would shadow the shell's test. The programs taken out of the
+archive are then run once each.
 """
 
 import argparse
@@ -32,9 +32,8 @@ LAYOUT = {
     "linux": dict(suffix="Linux.tar.gz", sortkeys="bin/sortkeys", test="libexec/sortkeys/test",
                   readme="share/doc/sortkeys/README.md", manual="share/man/man1/sortkeys.1"),
 }
-# What a console program may import: Windows itself and its C runtime.
-SYSTEM_DLLS = {"kernel32.dll", "ntdll.dll", "msvcrt.dll", "ucrtbase.dll", "advapi32.dll", "user32.dll"}
-SYSTEM_DLL_PREFIX = "api-ms-win-"
+# What the programs import: Windows' own kernel and C runtime, nothing to ship beside them.
+IMPORTED_DLLS = {"kernel32.dll", "msvcrt.dll"}
 TEST_OUTPUT = b"line 1\nline 2 sdgfd\n line 3\nline 32543654262\n"
 KEYWORDS = b"b\n# comment\n\na\n"
 SORTED = b"a\nb\n"
@@ -52,10 +51,8 @@ def check_windows_program(name, data, program, version):
     image = PeImage(data)
     check(image.machine == 0x14C, "%s: machine %#x, not i386" % (name, image.machine))
     check(image.subsystem == 3, "%s: subsystem %d, not the console (3)" % (name, image.subsystem))
-    dlls = image.imports()
-    check(dlls, "%s: imports nothing, not even the C runtime" % name)
-    foreign = [dll for dll in dlls if dll.lower() not in SYSTEM_DLLS and not dll.lower().startswith(SYSTEM_DLL_PREFIX)]
-    check(not foreign, "%s: imports %s" % (name, ", ".join(foreign)))
+    dlls = {dll.lower() for dll in image.imports()}
+    check(dlls == IMPORTED_DLLS, "%s: imports %s, expected %s" % (name, sorted(dlls), sorted(IMPORTED_DLLS)))
     resources = image.resources()
     check((RESOURCE_VERSION, 1) in resources, "%s: no version information" % name)
     file_version, product_version, strings = version_info(resources[(RESOURCE_VERSION, 1)])
@@ -239,7 +236,7 @@ def checks(options, folder, archive, members, top):
             check(second_members[path[key]][2] == members[path[key]][2],
                   "the packaged %s differs in the second build" % layout[key])
 
-    kind = "a 32-bit console program importing only system DLLs, with version information and a manifest" \
+    kind = "a 32-bit console program importing only KERNEL32 and msvcrt, with version information and a manifest" \
         if windows else "an executable ELF file"
     yield "the archive holds the programs and the documents, nothing else", exact_content
     yield "a SHA-256 file beside the archive matches it", checksum

@@ -173,11 +173,16 @@ def cases():
     ]
 
 
+def ansi_bytes(text):
+    """Text as code page 1252 shows it, with "?" for each UTF-16 unit it lacks."""
+    return b"".join(c.encode("cp1252", "replace") * (2 if ord(c) > 0xFFFF else 1) for c in text)
+
+
 def program_name(options):
     if options.platform == "windows":
         # Wine hands the program its own path as a Windows path.
-        return b"Z:" + os.path.abspath(options.program).encode().replace(b"/", b"\\")
-    return options.program.encode()
+        return ansi_bytes("Z:" + os.path.abspath(options.program).replace("/", "\\"))
+    return os.fsencode(options.program)
 
 
 def expectation(test, options):
