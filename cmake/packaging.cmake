@@ -13,22 +13,25 @@ else()
   set(CPACK_GENERATOR TGZ)
 endif()
 
-if(WIN32)
-  # GNU strip stamps a Windows program with the time it ran, unless
-  # SOURCE_DATE_EPOCH names one; the link left the stamp at 0, so it stays 0.
-  install(CODE "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} 0)\nendif()")
-endif()
-install(TARGETS sortkeys RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The file, not the target: the target's output name carries a folder (see
-# linestep/), which install(TARGETS) would keep in the path it strips, so
-# the installed file is stripped here.
-install(PROGRAMS $<TARGET_FILE:linestep> DESTINATION ${SORTKEYS_TEST_PROGRAM_DIR})
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\"
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SORTKEYS_TEST_PROGRAM_DIR}/test${CMAKE_EXECUTABLE_SUFFIX}\"
-      COMMAND_ERROR_IS_FATAL ANY)
-  endif()")
+# sortkeys_install_program: install the program of `target` into
+# `destination`, stripped when stripping is asked for. The file, not the
+# target: test's output name carries a folder (see linestep/), which
+# install(TARGETS) would keep in the path it strips. GNU strip stamps a
+# Windows program with the time it ran unless SOURCE_DATE_EPOCH names one;
+# the link left the stamp at 0, and so does the strip. A strip that fails
+# fails the install.
+function(sortkeys_install_program target destination)
+  install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${destination})
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env SOURCE_DATE_EPOCH=0 \"${CMAKE_STRIP}\"
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endfunction()
+
+sortkeys_install_program(sortkeys ${CMAKE_INSTALL_BINDIR})
+sortkeys_install_program(linestep ${SORTKEYS_TEST_PROGRAM_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SORTKEYS_README_DIR})
 if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/sortkeys/sortkeys.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
