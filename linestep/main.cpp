@@ -39,10 +39,13 @@ void output_buffer_setup(std::FILE* out)
         std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
 }
 
-// output_written: whether everything printed reached its destination.
-bool output_written(std::FILE* out)
+// output_closed: close the stream; whether everything printed reached its
+// destination. Some file systems (NFS, quotas) report a failed write only
+// when the file is closed.
+bool output_closed(std::FILE* out)
 {
-    return std::fflush(out) == 0 && std::ferror(out) == 0;
+    const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
+    return std::fclose(out) == 0 && written;
 }
 
 }  // namespace
@@ -61,5 +64,5 @@ int main()
         // ends this pause alone.
         static_cast<void>(std::getchar());
     }
-    return output_written(stdout) ? 0 : 1;
+    return output_closed(stdout) ? 0 : 1;
 }

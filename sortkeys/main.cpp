@@ -40,10 +40,13 @@ void input_buffer_setup(std::FILE* in)
     std::setvbuf(in, buffer, _IOFBF, sizeof buffer);
 }
 
-// output_written: whether everything printed reached its destination.
-bool output_written(std::FILE* out)
+// output_closed: close the stream; whether everything printed reached its
+// destination. Some file systems (NFS, quotas) report a failed write only
+// when the file is closed.
+bool output_closed(std::FILE* out)
 {
-    return std::fflush(out) == 0 && std::ferror(out) == 0;
+    const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
+    return std::fclose(out) == 0 && written;
 }
 
 // sortkeys_main: the whole run of the program.
@@ -64,7 +67,7 @@ int sortkeys_main(const CommandLine* line)
     input_buffer_setup(in);
     int status = sortkeys_run(in, line->name_shown, stdout);
     std::fclose(in);
-    if (status == 0 && !output_written(stdout)) {
+    if (status == 0 && !output_closed(stdout)) {
         std::fputs("Error: unable to write the sorted keywords\n", stderr);
         status = 1;
     }
