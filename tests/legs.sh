@@ -33,6 +33,9 @@ run_legs() {
 }
 
 # windows_tools_present: whether the Windows legs can be built and run here.
+# Debian names the MinGW-w64 compiler by its threading flavour; Fedora, Arch
+# and MSYS2 have one, plainly named.
 windows_tools_present() {
-    command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 && command -v wine >/dev/null 2>&1
+    { command -v i686-w64-mingw32-g++-posix || command -v i686-w64-mingw32-g++; } >/dev/null 2>&1 &&
+        command -v wine >/dev/null 2>&1
 }
