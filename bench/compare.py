@@ -239,7 +239,19 @@ def targets_report(results):
 
 
 def wine_available():
-    return bool(shutil.which("wine") and shutil.which("i686-w64-mingw32-g++-posix"))
+    # Debian names the MinGW-w64 compiler by its threading flavour; other systems plainly.
+    compiler = shutil.which("i686-w64-mingw32-g++-posix") or shutil.which("i686-w64-mingw32-g++")
+    return bool(shutil.which("wine") and compiler)
+
+
+# What the benchmark runs besides the build: (program, Debian package).
+PREREQUISITES = [("hyperfine", "hyperfine"), ("/usr/bin/time", "time"), ("cmake", "cmake"), ("ninja", "ninja-build")]
+
+
+def missing_prerequisites():
+    """One line per missing tool, with the package to install."""
+    return [f"compare.py: {tool} is missing: install {package} (Debian)"
+            for tool, package in PREREQUISITES if not shutil.which(tool)]
 
 
 def wine_section(data, native_outputs):
@@ -330,6 +342,10 @@ def main():
     parser.add_argument("--quick", action="store_true", help="random 1,000 and 10,000 lines only")
     options = parser.parse_args()
 
+    missing = missing_prerequisites()
+    if missing:
+        # The bench preset also needs Google Benchmark (libbenchmark-dev): its configure step says so.
+        sys.exit("\n".join(missing))
     began = time.time()
     if not options.no_build:
         build(["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench"])
