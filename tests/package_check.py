@@ -4,11 +4,12 @@
 The archive must hold the two programs and README.md (and on Linux the
 manual page), under one top folder named after the package, and nothing
 else; a SHA-256 file beside it must name it and match it. The programs must
-be stripped. On the Windows build both must be 32-bit console programs
-(PE32, Subsystem CUI) that import only KERNEL32.dll and msvcrt.dll, and
-carry version information equal to the project's and an application
-manifest; and a second clean build, from a copy of the sources in another
-folder, must give byte-identical programs. On Linux, test must not be in
+be stripped (no symbols, no debug sections, as objdump and readelf list
+them). On the Windows build both must be 32-bit console programs (PE32,
+Subsystem CUI) with no time stamp, that import only KERNEL32.dll and
+msvcrt.dll, and carry version information equal to the project's and an
+application manifest, all read with pefile; and a second clean build, from
+a copy of the sources in another folder, must give byte-identical programs. On Linux, test must not be in
 bin/, where it would shadow the shell's test. The programs taken out of the
 archive are then run once each.
 """
@@ -16,6 +17,7 @@ archive are then run once each.
 import argparse
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -25,13 +27,15 @@ import xml.etree.ElementTree as ElementTree
 import zipfile
 
 from case_report import Failure, absolute_words, check, report
-from executable_format import RESOURCE_MANIFEST, RESOURCE_VERSION, PeImage, elf_section_names, version_info
 
 LAYOUT = {
     "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.md"),
     "linux": dict(suffix="Linux.tar.gz", sortkeys="bin/sortkeys", test="libexec/sortkeys/test",
                   readme="share/doc/sortkeys/README.md", manual="share/man/man1/sortkeys.1"),
 }
+RESOURCE_VERSION = 16
+RESOURCE_MANIFEST = 24
+FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 # What the programs import: Windows' own kernel and C runtime, nothing to ship beside them.
 IMPORTED_DLLS = {"kernel32.dll", "msvcrt.dll"}
 TEST_OUTPUT = b"line 1\nline 2 sdgfd\n line 3\nline 32543654262\n"
@@ -47,15 +51,60 @@ MANIFEST_ELEMENTS = {"assembly", "trustInfo", "security", "requestedPrivileges",
 SECOND_CHECKOUT = "zweite Kopie ключ"
 
 
+def pe_image(name, data):
+    # Imported here: the Linux check reads no Windows program and needs no pefile.
+    import pefile
+    try:
+        return pefile.PE(data=data)
+    except pefile.PEFormatError as error:
+        raise Failure("%s: not a PE file: %s" % (name, error))
+
+
+def resource_data(image, type_id, name_id):
+    """The bytes of resource (type, name) in its first language, or None."""
+    directory = getattr(image, "DIRECTORY_ENTRY_RESOURCE", None)
+    for kind in directory.entries if directory else []:
+        if kind.id != type_id:
+            continue
+        for entry in kind.directory.entries:
+            if entry.id == name_id and entry.directory.entries:
+                place = entry.directory.entries[0].data.struct
+                return image.get_data(place.OffsetToData, place.Size)
+    return None
+
+
+def version_info(image):
+    """(file version, product version, {string name: value}) of the version resource."""
+    fixed = image.VS_FIXEDFILEINFO[0]
+    check(fixed.Signature == FIXED_FILE_INFO_SIGNATURE, "fixed file information signature %#x" % fixed.Signature)
+
+    def dotted(ms, ls):
+        return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+    strings = {}
+    for info in image.FileInfo:
+        for block in info:
+            for table in getattr(block, "StringTable", []):
+                strings.update((key.decode(), value.decode()) for key, value in table.entries.items())
+    return (dotted(fixed.FileVersionMS, fixed.FileVersionLS), dotted(fixed.ProductVersionMS, fixed.ProductVersionLS),
+            strings)
+
+
 def check_windows_program(name, data, program, version):
-    image = PeImage(data)
-    check(image.machine == 0x14C, "%s: machine %#x, not i386" % (name, image.machine))
-    check(image.subsystem == 3, "%s: subsystem %d, not the console (3)" % (name, image.subsystem))
-    dlls = {dll.lower() for dll in image.imports()}
+    image = pe_image(name, data)
+    header = image.FILE_HEADER
+    check(header.Machine == 0x14C, "%s: machine %#x, not i386" % (name, header.Machine))
+    check(image.OPTIONAL_HEADER.Magic == 0x10B, "%s: optional header magic %#x, not PE32" % (
+        name, image.OPTIONAL_HEADER.Magic))
+    check(image.OPTIONAL_HEADER.Subsystem == 3, "%s: subsystem %d, not the console (3)" % (
+        name, image.OPTIONAL_HEADER.Subsystem))
+    # A stamp would make every build's bytes differ.
+    check(header.TimeDateStamp == 0, "%s: time stamp %#x, expected 0" % (name, header.TimeDateStamp))
+    dlls = {entry.dll.decode().lower() for entry in getattr(image, "DIRECTORY_ENTRY_IMPORT", [])}
     check(dlls == IMPORTED_DLLS, "%s: imports %s, expected %s" % (name, sorted(dlls), sorted(IMPORTED_DLLS)))
-    resources = image.resources()
-    check((RESOURCE_VERSION, 1) in resources, "%s: no version information" % name)
-    file_version, product_version, strings = version_info(resources[(RESOURCE_VERSION, 1)])
+    check(resource_data(image, RESOURCE_VERSION, 1) is not None and hasattr(image, "VS_FIXEDFILEINFO"),
+          "%s: no version information" % name)
+    file_version, product_version, strings = version_info(image)
     four_part = version + ".0" * (3 - version.count("."))
     check(file_version == four_part and product_version == four_part,
           "%s: versions %s and %s, expected %s" % (name, file_version, product_version, four_part))
@@ -64,8 +113,9 @@ def check_windows_program(name, data, program, version):
     wrong = {key: strings.get(key) for key, value in expected.items() if strings.get(key) != value}
     check(not wrong, "%s: version strings %s, expected %s" % (name, wrong, expected))
     check(strings.get("FileDescription"), "%s: no file description" % name)
-    check((RESOURCE_MANIFEST, 1) in resources, "%s: no application manifest" % name)
-    check_manifest(name, resources[(RESOURCE_MANIFEST, 1)])
+    manifest = resource_data(image, RESOURCE_MANIFEST, 1)
+    check(manifest is not None, "%s: no application manifest" % name)
+    check_manifest(name, manifest)
 
 
 def check_manifest(name, data):
@@ -79,10 +129,21 @@ def check_manifest(name, data):
     check(systems == SUPPORTED_OS, "%s: supported systems %s" % (name, sorted(systems)))
 
 
-def check_windows_stripped(name, data):
-    image = PeImage(data)
-    check(image.symbols == 0, "%s: has %d symbols" % (name, image.symbols))
-    extra = [s for s in image.section_names() if s.startswith(".debug")]
+def section_names(command, pattern):
+    """The section names a binutils listing (objdump -h, readelf -S -W) gives."""
+    result = subprocess.run(command, capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "%s failed: %s" % (" ".join(command[:2]), result.stderr[-2000:]))
+    names = [match.group(1) for match in map(re.compile(pattern).match, result.stdout.splitlines()) if match]
+    check(names, "%s listed no sections" % " ".join(command[:2]))
+    return names
+
+
+def check_windows_stripped(name, data, path, objdump):
+    image = pe_image(name, data)
+    symbols = image.FILE_HEADER.NumberOfSymbols
+    check(symbols == 0, "%s: has %d symbols" % (name, symbols))
+    # objdump, as pefile does not read section names longer than eight bytes (.debug_info).
+    extra = [s for s in section_names([objdump, "-h", path], r"\s*\d+\s+(\S+)") if s.startswith(".debug")]
     check(not extra, "%s: has debug sections %s" % (name, extra))
 
 
@@ -91,8 +152,9 @@ def check_linux_program(name, data, mode):
     check(mode & 0o111 == 0o111, "%s: mode %o, not executable by all" % (name, mode))
 
 
-def check_linux_stripped(name, data):
-    extra = [s for s in elf_section_names(data) if s == ".symtab" or s.startswith(".debug")]
+def check_linux_stripped(name, path, readelf):
+    names = section_names([readelf, "-S", "-W", path], r"\s*\[\s*\d+\]\s+(\S+)")
+    extra = [s for s in names if s == ".symtab" or s.startswith(".debug")]
     check(not extra, "%s: has %s" % (name, extra))
 
 
@@ -202,10 +264,10 @@ def checks(options, folder, archive, members, top):
         _, mode, data = members[path[key]]
         if windows:
             check_windows_program(path[key], data, os.path.splitext(os.path.basename(path[key]))[0], options.version)
-            check_windows_stripped(path[key], data)
+            check_windows_stripped(path[key], data, extracted(key), options.objdump)
         else:
             check_linux_program(path[key], data, mode)
-            check_linux_stripped(path[key], data)
+            check_linux_stripped(path[key], extracted(key), options.readelf)
 
     def extracted(key):
         target = os.path.join(folder, os.path.basename(layout[key]))
@@ -279,6 +341,8 @@ def main():
     parser.add_argument("--manual", required=True)
     parser.add_argument("--platform", choices=sorted(LAYOUT), required=True)
     parser.add_argument("--emulator", action="append", default=[])
+    parser.add_argument("--objdump", default="objdump", help="lists a Windows program's sections")
+    parser.add_argument("--readelf", default="readelf", help="lists a Linux program's sections")
     # For the second build on Windows: how the first was made, and its programs.
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--source-dir", required=True)
