@@ -6,12 +6,13 @@ manual page), under one top folder named after the package, and nothing
 else; a SHA-256 file beside it must name it and match it. The programs must
 be stripped (no symbols, no debug sections, as objdump and readelf list
 them). On the Windows build both must be 32-bit console programs (PE32,
-Subsystem CUI) with no time stamp, that import only KERNEL32.dll and
-msvcrt.dll, and carry version information equal to the project's and an
-application manifest, all read with pefile; and a second clean build, from
-a copy of the sources in another folder, must give byte-identical programs. On Linux, test must not be in
-bin/, where it would shadow the shell's test. The programs taken out of the
-archive are then run once each.
+Subsystem CUI), large address aware and without a time stamp, that import
+only KERNEL32.dll and msvcrt.dll, and carry version information equal to
+the project's and an application manifest, all read with pefile; and a
+second clean build, from a copy of the sources in another folder, must give
+byte-identical programs. On Linux, test must not be in bin/, where it would
+shadow the shell's test. The programs taken out of the archive are then run
+once each.
 """
 
 import argparse
@@ -36,6 +37,8 @@ LAYOUT = {
 RESOURCE_VERSION = 16
 RESOURCE_MANIFEST = 24
 FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
+# IMAGE_FILE_LARGE_ADDRESS_AWARE: the program may use addresses above 2 GB.
+LARGE_ADDRESS_AWARE = 0x20
 # What the programs import: Windows' own kernel and C runtime, nothing to ship beside them.
 IMPORTED_DLLS = {"kernel32.dll", "msvcrt.dll"}
 TEST_OUTPUT = b"line 1\nline 2 sdgfd\n line 3\nline 32543654262\n"
@@ -100,6 +103,8 @@ def check_windows_program(name, data, program, version):
         name, image.OPTIONAL_HEADER.Subsystem))
     # A stamp would make every build's bytes differ.
     check(header.TimeDateStamp == 0, "%s: time stamp %#x, expected 0" % (name, header.TimeDateStamp))
+    check(header.Characteristics & LARGE_ADDRESS_AWARE, "%s: not large address aware (characteristics %#x)" % (
+        name, header.Characteristics))
     dlls = {entry.dll.decode().lower() for entry in getattr(image, "DIRECTORY_ENTRY_IMPORT", [])}
     check(dlls == IMPORTED_DLLS, "%s: imports %s, expected %s" % (name, sorted(dlls), sorted(IMPORTED_DLLS)))
     check(resource_data(image, RESOURCE_VERSION, 1) is not None and hasattr(image, "VS_FIXEDFILEINFO"),
@@ -298,7 +303,8 @@ def checks(options, folder, archive, members, top):
             check(second_members[path[key]][2] == members[path[key]][2],
                   "the packaged %s differs in the second build" % layout[key])
 
-    kind = "a 32-bit console program importing only KERNEL32 and msvcrt, with version information and a manifest" \
+    kind = "a large-address-aware 32-bit console program importing only KERNEL32 and msvcrt, with version" \
+        " information and a manifest" \
         if windows else "an executable ELF file"
     yield "the archive holds the programs and the documents, nothing else", exact_content
     yield "a SHA-256 file beside the archive matches it", checksum
