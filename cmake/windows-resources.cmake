@@ -16,4 +16,8 @@ function(sortkeys_windows_resources target name description)
   set(SORTKEYS_RC_MANIFEST ${PROJECT_SOURCE_DIR}/cmake/program.manifest)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  # The resource compiler reads the manifest, but no generator learns that
+  # from it: a changed manifest must still rebuild the resources.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES
+                              OBJECT_DEPENDS ${SORTKEYS_RC_MANIFEST})
 endfunction()
