@@ -47,9 +47,11 @@ SORTED = b"a\nb\n"
 # Windows 7, 8, 8.1, and 10 and 11.
 SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
                 "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
-# The manifest says who may run the program and on which Windows, nothing more.
+# The manifest says who may run the program, on which Windows, and that it takes long paths; nothing more.
 MANIFEST_ELEMENTS = {"assembly", "trustInfo", "security", "requestedPrivileges", "requestedExecutionLevel",
-                     "compatibility", "application", "supportedOS"}
+                     "compatibility", "application", "supportedOS", "windowsSettings", "longPathAware"}
+LONG_PATH_AWARE = ("{urn:schemas-microsoft-com:asm.v3}application/{urn:schemas-microsoft-com:asm.v3}windowsSettings/"
+                   "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}longPathAware")
 # The second build's sources lie in a folder with blanks and letters beyond ASCII.
 SECOND_CHECKOUT = "zweite Kopie ключ"
 
@@ -132,6 +134,8 @@ def check_manifest(name, data):
     check(levels == ["asInvoker"], "%s: execution levels %s, expected asInvoker" % (name, levels))
     systems = {e.get("Id") for e in root.iter() if e.tag.endswith("}supportedOS")}
     check(systems == SUPPORTED_OS, "%s: supported systems %s" % (name, sorted(systems)))
+    aware = [e.text for e in root.findall(LONG_PATH_AWARE)]
+    check(aware == ["true"], "%s: longPathAware %s, expected true once, in the 2016 namespace" % (name, aware))
 
 
 def section_names(command, pattern):
