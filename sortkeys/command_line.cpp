@@ -3,6 +3,8 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "long_path.h"
+
 #ifdef __MINGW32__
 // The file name reaches the program as typed: no wildcard expansion.
 int _dowildcard = 0;
@@ -42,7 +44,10 @@ CommandLine command_line_read(int argc, wchar_t** argv)
 
 std::FILE* keywords_file_open(const CommandLine* line)
 {
-    return _wfopen(line->name, L"r");
+    // Plain names stop at MAX_PATH where the system's long-path setting is
+    // off, which it is by default.
+    static wchar_t long_name[LONG_PATH_SIZE];
+    return _wfopen(long_path_name(line->name, long_name, LONG_PATH_SIZE), L"r");
 }
 
 #else

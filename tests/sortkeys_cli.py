@@ -162,6 +162,20 @@ def cases():
     # Windows program can be denied its name only with an empty one there.
     yield case("started with no name", None, USAGE % b"sortkeys", 1, spawn="none", only="linux")
     yield case("started with an empty name", None, USAGE % b"sortkeys", 1, spawn="empty")
+    # A path of 405 characters through eight nested folders, which Windows
+    # opens only by the \\?\ form of its full path; slashes and ".." parts
+    # resolve before that form is made. Messages show the name as given.
+    folders = ["%d%s" % (i, "f" * 48) for i in range(8)]
+    deep = "/".join(folders)
+    nested = ["/".join(folders[:i + 1]) for i in range(len(folders))]
+    yield from [
+        case("a path of 405 characters opens", None, b"a\nb\n", args=[deep + "/" + KEYS], dirs=nested,
+             files={deep + "/" + KEYS: b"b\na\n"}),
+        case("a path of 405 characters with a .. part opens", None, b"a\nb\n",
+             args=[deep + "/../" + folders[-1] + "/" + KEYS], dirs=nested, files={deep + "/" + KEYS: b"b\na\n"}),
+        case("a missing file on a path of 406 characters shows as given", None,
+             OPEN_ERROR % (deep + "/no.txt").encode(), 1, args=[deep + "/no.txt"], dirs=nested),
+    ]
     # Faults planted to try the checks that the cases above let through: a
     # compare that reads past the NUL of two empty records, and a NUL that
     # comes first in a read of a long line.
@@ -197,14 +211,15 @@ def expectation(test, options):
 def run_case(test, options):
     """Returns None when the case passes, or what went wrong."""
     with tempfile.TemporaryDirectory() as folder:
+        # Folders first: files may lie in them.
+        for name in test.get("dirs", []):
+            os.mkdir(os.path.join(folder, name))
         if test["content"] is not None:
             with open(os.path.join(folder, KEYS), "wb") as file:
                 file.write(test["content"])
         for name, content in test.get("files", {}).items():
             with open(os.path.join(folder, name), "wb") as file:
                 file.write(content)
-        for name in test.get("dirs", []):
-            os.mkdir(os.path.join(folder, name))
         if "spawn" in test:
             command = options.emulator + [options.spawn_nameless, test["spawn"], options.program]
         else:
