@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #ifdef _WIN32
+#include <cwchar>
+
 #include <windows.h>
 
 #include "long_path.h"
@@ -32,12 +34,13 @@ CommandLine command_line_read(int argc, wchar_t** argv)
 {
     static char program[ANSI_TEXT_SIZE];
     static char name[ANSI_TEXT_SIZE];
-    CommandLine line = {nullptr, nullptr, nullptr};
+    CommandLine line = {nullptr, nullptr, nullptr, false};
     if (argc > 0 && argv[0] != nullptr)
         line.program = ansi_text(argv[0], program);
     if (argc > 1 && argv[1] != nullptr) {
         line.name_shown = ansi_text(argv[1], name);
         line.name = argv[1];
+        line.usage_asked = std::wcscmp(argv[1], L"/?") == 0;
     }
     return line;
 }
@@ -52,9 +55,10 @@ std::FILE* keywords_file_open(const CommandLine* line)
 
 #else
 
+// /? is a file name here.
 CommandLine command_line_read(int argc, char** argv)
 {
-    CommandLine line = {nullptr, nullptr, nullptr};
+    CommandLine line = {nullptr, nullptr, nullptr, false};
     if (argc > 0)
         line.program = argv[0];
     if (argc > 1)

@@ -1,6 +1,6 @@
 // What the command line gives sortkeys: its own name and the keywords
-// file's, each as messages show it, and the file's name as the system holds
-// it, to open it by.
+// file's, each as messages show it, the file's name as the system holds it,
+// to open it by, and on Windows whether it was asked for its usage.
 #ifndef SORTKEYS_COMMAND_LINE_H
 #define SORTKEYS_COMMAND_LINE_H
 
@@ -16,6 +16,7 @@ struct CommandLine {
     const char* program;     // as invoked; null when absent
     const char* name_shown;  // the first argument; null when absent
     const SystemChar* name;  // the first argument; null when absent
+    bool usage_asked;        // the first argument is /?, as Windows programs take it
 };
 
 // command_line_read: the program's name and first argument from main's.

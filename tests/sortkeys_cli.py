@@ -162,6 +162,14 @@ def cases():
     # Windows program can be denied its name only with an empty one there.
     yield case("started with no name", None, USAGE % b"sortkeys", 1, spawn="none", only="linux")
     yield case("started with an empty name", None, USAGE % b"sortkeys", 1, spawn="empty")
+    # /? asks a Windows program for its usage; on Linux it is a file name.
+    yield case("/? prints the usage with status 0", None, USAGE, 0, args=["/?"], usage=True, only="windows")
+    yield case("/? prints the usage whatever follows it", b"b\na\n", USAGE, 0, args=["/?", KEYS], usage=True,
+               only="windows")
+    yield case("/? names a file on Linux", None, OPEN_ERROR % b"/?", 1, args=["/?"], only="linux")
+    yield case("/? after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "/?"])
+    yield from (case("only /? itself asks for the usage, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
+                     args=[name]) for name in ("-?", "/?x", "/H", "?"))
     # A path of 405 characters through eight nested folders, which Windows
     # opens only by the \\?\ form of its full path; slashes and ".." parts
     # resolve before that form is made. Messages show the name as given.
