@@ -4,14 +4,21 @@ include(GNUInstallDirs)
 
 if(WIN32)
   set(SORTKEYS_TEST_PROGRAM_DIR ${CMAKE_INSTALL_BINDIR})
-  set(SORTKEYS_README_DIR .)
   set(CPACK_GENERATOR ZIP)
 else()
   # A program called test on the PATH would shadow the shell's test utility.
   set(SORTKEYS_TEST_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/sortkeys)
-  set(SORTKEYS_README_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/sortkeys)
   set(CPACK_GENERATOR TGZ)
 endif()
+
+# sortkeys_crlf_copy: `source`, a text file, as `destination` with CR LF
+# line ends, byte for byte otherwise (configure_file would expand @names@).
+function(sortkeys_crlf_copy source destination)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${destination} "${text}")
+endfunction()
 
 # sortkeys_install_program: install the program of `target` into
 # `destination`, stripped when stripping is asked for. The file, not the
@@ -32,8 +39,16 @@ endfunction()
 
 sortkeys_install_program(sortkeys ${CMAKE_INSTALL_BINDIR})
 sortkeys_install_program(linestep ${SORTKEYS_TEST_PROGRAM_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SORTKEYS_README_DIR})
-if(NOT WIN32)
+if(WIN32)
+  # The zip's reader uses Windows, not this repository: a text of its own
+  # and the sample its examples sort, with the line ends Notepad and other
+  # Windows tools expect.
+  configure_file(${PROJECT_SOURCE_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/README.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  sortkeys_crlf_copy(${PROJECT_SOURCE_DIR}/examples/keywords.txt ${PROJECT_BINARY_DIR}/windows/keywords.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/keywords.txt DESTINATION .)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sortkeys)
   install(FILES ${PROJECT_SOURCE_DIR}/sortkeys/sortkeys.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Builds the delivery archive with cpack and checks what it holds.
 
-The archive must hold the two programs and README.md (and on Linux the
-manual page), under one top folder named after the package, and nothing
+The archive must hold the two programs and, on Linux, README.md and the
+manual page, on Windows README.txt and the sample keywords file, both with
+CR LF line ends, under one top folder named after the package, and nothing
 else; a SHA-256 file beside it must name it and match it. The programs must
 be stripped (no symbols, no debug sections, as objdump and readelf list
 them). On the Windows build both must be 32-bit console programs (PE32,
@@ -30,7 +31,8 @@ import zipfile
 from case_report import Failure, absolute_words, check, report
 
 LAYOUT = {
-    "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.md"),
+    "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.txt",
+                    sample="keywords.txt"),
     "linux": dict(suffix="Linux.tar.gz", sortkeys="bin/sortkeys", test="libexec/sortkeys/test",
                   readme="share/doc/sortkeys/README.md", manual="share/man/man1/sortkeys.1"),
 }
@@ -241,7 +243,7 @@ def second_build(options, folder):
 def checks(options, folder, archive, members, top):
     """The checks of the archive and its content, as (name, function) pairs."""
     layout = LAYOUT[options.platform]
-    keys = [key for key in ("sortkeys", "test", "readme", "manual") if key in layout]
+    keys = [key for key in ("sortkeys", "test", "readme", "manual", "sample") if key in layout]
     path = {key: top + "/" + layout[key] for key in keys}
     line_end = b"\r\n" if options.platform == "windows" else b"\n"
     windows = options.platform == "windows"
@@ -269,6 +271,17 @@ def checks(options, folder, archive, members, top):
         with open(source, "rb") as file:
             check(members[path[key]][2] == file.read(), "%s differs from the source" % layout[key])
 
+    def windows_text(key, source, version=None):
+        """Windows gets the text with CR LF line ends and, where it names it, the version."""
+        with open(source, "rb") as file:
+            text = file.read()
+        if version:
+            text = text.replace(b"@PROJECT_VERSION@", version.encode())
+        got = members[path[key]][2]
+        check(b"\n" not in got.replace(b"\r\n", b""), "%s has line ends other than CR LF" % layout[key])
+        check(got == text.replace(b"\n", b"\r\n"), "%s differs from %s with CR LF line ends" % (
+            layout[key], os.path.basename(source)))
+
     def program(key):
         _, mode, data = members[path[key]]
         if windows:
@@ -291,6 +304,16 @@ def checks(options, folder, archive, members, top):
         result = run(options.emulator + [extracted("sortkeys"), "k.txt"], folder)
         check((result.returncode, result.stdout) == (0, SORTED.replace(b"\n", line_end)),
               "status %d, output %r" % (result.returncode, result.stdout))
+
+    def sample_sorted():
+        # As README.txt shows it: sortkeys keywords.txt > sorted.txt, in the unpacked folder.
+        with open(options.sample, "rb") as file:
+            keywords = [line for line in file.read().split(b"\n") if line and not line.startswith(b"#")]
+        extracted("sample")
+        result = run(options.emulator + [extracted("sortkeys"), "keywords.txt"], folder)
+        expected = b"".join(line + b"\r\n" for line in sorted(keywords))
+        check((result.returncode, result.stdout) == (0, expected),
+              "status %d, output %r, expected %r" % (result.returncode, result.stdout, expected))
 
     def test_runs():
         result = run(options.emulator + [extracted("test")], folder)
@@ -315,10 +338,17 @@ def checks(options, folder, archive, members, top):
     if not windows:
         yield "test is not in bin/", test_not_in_bin
         yield "the manual page is the source's", lambda: same_as_source("manual", options.manual)
-    yield "README.md is the source's", lambda: same_as_source("readme", options.readme)
+    if windows:
+        yield "README.txt is its source with CR LF line ends and the version", \
+            lambda: windows_text("readme", options.readme, options.version)
+        yield "keywords.txt is the sample with CR LF line ends", lambda: windows_text("sample", options.sample)
+    else:
+        yield "README.md is the source's", lambda: same_as_source("readme", options.readme)
     yield "sortkeys is stripped and " + kind, lambda: program("sortkeys")
     yield "test is stripped and " + kind, lambda: program("test")
     yield "the packaged sortkeys sorts a keywords file", sortkeys_runs
+    if windows:
+        yield "the packaged sortkeys sorts the packaged sample", sample_sorted
     yield "the packaged test prints its four lines", test_runs
     if windows:
         yield "a second clean build in another folder gives the same programs", reproducible
@@ -347,7 +377,8 @@ def main():
     parser.add_argument("--cpack", required=True)
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--version", required=True)
-    parser.add_argument("--readme", required=True)
+    parser.add_argument("--readme", required=True, help="README.md, or on Windows the source of README.txt")
+    parser.add_argument("--sample", required=True, help="the sample keywords file")
     parser.add_argument("--manual", required=True)
     parser.add_argument("--platform", choices=sorted(LAYOUT), required=True)
     parser.add_argument("--emulator", action="append", default=[])

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Checks README.txt, the text the Windows zip carries, against README.md.
+
+Both must give every message of the program word for word (the messages the
+command-line suite expects of the program). README.txt must read in any
+Notepad: plain ASCII, short lines; and name nothing the zip does not hold.
+"""
+
+import argparse
+import re
+import sys
+
+from case_report import Failure, check, report
+from manual_check import message_lines
+
+# Notepad without word wrap shows 80 columns of a standard window.
+LINE_LIMIT = 78
+# The zip holds no Markdown, no docs/ or examples/ folder, and no web links.
+OUTSIDE_THE_ZIP = re.compile(r"\.md\b|\bdocs[/\\]|\bexamples[/\\]|https?:")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--readme", required=True, help="README.md")
+    parser.add_argument("--windows-readme", required=True, help="the source of README.txt")
+    options = parser.parse_args()
+    with open(options.readme, encoding="utf-8") as file:
+        readme = file.read()
+    with open(options.windows_readme, "rb") as file:
+        text = file.read()
+    lines = text.decode("ascii", "replace").splitlines()
+
+    def same_messages():
+        messages = message_lines(b"%s", b"%s")
+        missing = [line for line in messages if line not in readme]
+        check(not missing, "not in README.md: %s" % missing)
+        own_lines = {line.strip() for line in lines}
+        missing = [line for line in messages if line not in own_lines]
+        check(not missing, "not a line of README.txt: %s" % missing)
+
+    def usage_request():
+        check(any(re.search(r"\bsortkeys /\?", line) for line in lines), "README.txt does not show sortkeys /?")
+
+    def notepad_text():
+        check(all(byte < 128 for byte in text), "README.txt is not plain ASCII")
+        check(b"\r" not in text and b"\t" not in text, "README.txt has carriage returns or tabs (CR LF is made)")
+        long_lines = [number for number, line in enumerate(lines, 1) if len(line) > LINE_LIMIT]
+        check(not long_lines, "lines longer than %d characters: %s" % (LINE_LIMIT, long_lines))
+
+    def nothing_outside():
+        outside = [line for line in lines if OUTSIDE_THE_ZIP.search(line)]
+        check(not outside, "names what the zip does not hold: %s" % outside)
+
+    outcomes = []
+    for name, function in (("README.md and README.txt give every message", same_messages),
+                           ("README.txt shows sortkeys /?", usage_request),
+                           ("README.txt is plain ASCII with short lines", notepad_text),
+                           ("README.txt names nothing outside the zip", nothing_outside)):
+        try:
+            function()
+            outcomes.append((name, None))
+        except Failure as error:
+            outcomes.append((name, str(error)))
+    return report("readme_check", "any", outcomes)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
