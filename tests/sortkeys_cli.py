@@ -12,7 +12,7 @@ import argparse
 import concurrent.futures
 import os
 import random
-import resource
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -184,9 +184,7 @@ def cases():
         case("a missing file on a path of 406 characters shows as given", None,
              OPEN_ERROR % (deep + "/no.txt").encode(), 1, args=[deep + "/no.txt"], dirs=nested),
     ]
-    # Faults planted to try the checks that the cases above let through: a
-    # compare that reads past the NUL of two empty records, and a NUL that
-    # comes first in a read of a long line.
+    # Records that begin with NUL, and NULs at the start of a long line's reads.
     yield from [
         case("lines that begin with NUL, several", b"\x00a\n\x00b\nc\n\x00\n\x00", b"c\n"),
         case("a NUL as the first byte of a long line's second read",
@@ -233,15 +231,18 @@ def run_case(test, options):
         else:
             command = options.emulator + [options.program] + test["args"]
         limit = test.get("address_space")
-
-        def limit_memory():
-            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+        if limit:
+            # A limit set in the child between fork and exec is not safe
+            # beside the driver's threads; prlimit sets it in a process of
+            # its own, then runs the program.
+            if not shutil.which("prlimit"):
+                return "needs prlimit (util-linux) for its memory limit"
+            command = ["prlimit", "--as=%d" % limit] + command
 
         stdout_path = test.get("stdout_path")
         with open(stdout_path, "wb") if stdout_path else tempfile.TemporaryFile(dir=folder) as out:
             result = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.PIPE, preexec_fn=limit_memory if limit else None,
-                                    timeout=600)
+                                    stderr=subprocess.PIPE, timeout=600)
             if stdout_path:
                 got = b""
             else:
