@@ -13,6 +13,7 @@ import concurrent.futures
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -150,14 +151,38 @@ def cases():
                windows=OPEN_ERROR % b"adir")
     yield case("a failed write is a failure", b"b\na\n", b"", 1, stdout_path="/dev/full",
                stderr=WRITE_ERROR, only="linux")
-    # A million distinct records need 64 MB of slots, then an 8 MB pointer
-    # array, then 32 MB of nodes: each limit aims at one of the three
-    # allocations failing (any of them gives the same message).
+    # Each allocation the run makes, failed on its own (see alloc_fail.cpp):
+    # the first slot of the record buffer, its growth for a new record and
+    # for a long line, the pointer array of 1000 records (8000 bytes), and
+    # the first and the last of five nodes. The last row fails the sixth
+    # node-sized request, which no run of five records makes: so the five
+    # before it are the nodes.
+    node_size = 3 * struct.calcsize("P")
+    five = b"e\nb\nd\na\nc\n"
+    thousand = lines_file(b"%04d" % i for i in shuffled(range(1000), 11))
+    long_record = b"a\n" + b"L" * 5000 + b"\nb\n"
+    for what, content, fail in (
+            ("the record buffer's first slot", b"b\na\n", dict(call="malloc", size=64)),
+            ("the record buffer's growth for a new record", b"b\na\n", dict(call="realloc", size=128)),
+            ("the record buffer's growth for a long line", long_record, dict(call="realloc", min_size=4096)),
+            ("the pointer array", thousand, dict(call="malloc", size=8000)),
+            ("the first node", five, dict(call="malloc", size=node_size)),
+            ("the last node", five, dict(call="malloc", size=node_size, nth=5))):
+        yield case("out of memory for %s lists nothing" % what, content, MEMORY_ERROR % KEYS.encode(), 1,
+                   fail=fail, only="linux", unsanitized=True)
+    yield case("no request past the last node is node-sized", five, b"a\nb\nc\nd\ne\n",
+               fail=dict(call="malloc", size=node_size, nth=6), only="linux", unsanitized=True)
+    # Real files too large for an address-space limit, on the program as
+    # shipped: a 50 MiB keyword under 40 MiB, and a million records (64 MB
+    # of slots, an 8 MB pointer array, 32 MB of nodes) under three limits.
+    huge = b"b\n" + b"x" * (50 << 20) + b"\na\n"
+    yield case("a 50 MiB keyword under a 40 MiB limit lists nothing", huge, MEMORY_ERROR % KEYS.encode(), 1,
+               address_space=40 << 20, only="linux", unsanitized=True)
     rng = random.Random(5)
     million = lines_file(b"%08x" % rng.getrandbits(32) for _ in range(1_000_000))
-    for what, megabytes in (("the record buffer", 40), ("the pointer array", 70), ("the nodes", 88)):
-        yield case("out of memory for %s lists nothing" % what, million, MEMORY_ERROR % KEYS.encode(), 1,
-                   address_space=megabytes << 20, only="linux", unsanitized=True)
+    for megabytes in (40, 70, 88):
+        yield case("a million records under a %d MiB limit list nothing" % megabytes, million,
+                   MEMORY_ERROR % KEYS.encode(), 1, address_space=megabytes << 20, only="linux", unsanitized=True)
     # Wine fills an empty command line with the program's path, so a
     # Windows program can be denied its name only with an empty one there.
     yield case("started with no name", None, USAGE % b"sortkeys", 1, spawn="none", only="linux")
@@ -226,10 +251,19 @@ def run_case(test, options):
         for name, content in test.get("files", {}).items():
             with open(os.path.join(folder, name), "wb") as file:
                 file.write(content)
+        program = options.program
+        environment = None
+        report_path = os.path.join(folder, "alloc-fail-report")
+        if "fail" in test:
+            if not options.alloc_fail:
+                return "needs --alloc-fail and --shared-program"
+            program = options.shared_program
+            environment = dict(os.environ, LD_PRELOAD=options.alloc_fail, ALLOC_FAIL_REPORT=report_path,
+                               **{"ALLOC_FAIL_" + key.upper(): str(value) for key, value in test["fail"].items()})
         if "spawn" in test:
-            command = options.emulator + [options.spawn_nameless, test["spawn"], options.program]
+            command = options.emulator + [options.spawn_nameless, test["spawn"], program]
         else:
-            command = options.emulator + [options.program] + test["args"]
+            command = options.emulator + [program] + test["args"]
         limit = test.get("address_space")
         if limit:
             # A limit set in the child between fork and exec is not safe
@@ -242,12 +276,16 @@ def run_case(test, options):
         stdout_path = test.get("stdout_path")
         with open(stdout_path, "wb") if stdout_path else tempfile.TemporaryFile(dir=folder) as out:
             result = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.PIPE, timeout=600)
+                                    stderr=subprocess.PIPE, env=environment, timeout=600)
             if stdout_path:
                 got = b""
             else:
                 out.seek(0)
                 got = out.read()
+        failed = None
+        if os.path.exists(report_path):
+            with open(report_path, "rb") as file:
+                failed = file.read().decode()
     problems = []
     expected = expectation(test, options)
     if got != expected:
@@ -259,6 +297,17 @@ def run_case(test, options):
         expected_stderr = expected_stderr.replace(b"\n", b"\r\n")
     if result.stderr != expected_stderr and not options.sanitized:
         problems.append("stderr %s, expected %s" % (shorten(result.stderr), shorten(expected_stderr)))
+    if "fail" in test:
+        # The report names the request failed; a case whose status is 0
+        # expects no request to have matched.
+        fail = test["fail"]
+        wanted = "%s " % fail["call"]
+        if test["status"] == 0 and failed is not None:
+            problems.append("the allocation shim failed %r, expected no such request" % failed)
+        elif test["status"] != 0 and (failed is None or not failed.startswith(wanted)
+                                      or not failed.endswith(" #%d\n" % fail.get("nth", 1))):
+            problems.append("the allocation shim failed %r, expected the %s request #%d" %
+                            (failed, fail["call"], fail.get("nth", 1)))
     return "; ".join(problems) or None
 
 
@@ -276,8 +325,9 @@ def files_size(test):
 
 def unwrappable(test):
     """Under a wrapper, a spawn case would check spawn_nameless, and valgrind
-    names the program itself; a memory limit would bind the wrapper too."""
-    return "spawn" in test or "address_space" in test
+    names the program itself; a memory limit would bind the wrapper too, and
+    valgrind's allocator replaces the one the allocation shim fails."""
+    return "spawn" in test or "address_space" in test or "fail" in test
 
 
 def main():
@@ -287,12 +337,19 @@ def main():
     parser.add_argument("--platform", choices=["linux", "windows"], required=True)
     parser.add_argument("--emulator", action="append", default=[])
     parser.add_argument("--wrapper", default="", help="a command to run the program under, e.g. valgrind")
-    parser.add_argument("--sanitized", action="store_true", help="skip cases that limit memory")
+    parser.add_argument("--sanitized", action="store_true", help="skip cases that limit or fail memory")
+    parser.add_argument("--alloc-fail", help="the allocation-failure library (alloc_fail.cpp) to preload")
+    parser.add_argument("--shared-program", help="sortkeys linked with the shared C library, for --alloc-fail")
     parser.add_argument("--quick", action="store_true",
                         help="skip cases whose files exceed %d KiB (too slow under valgrind)" % (QUICK_LIMIT >> 10))
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)
     options.spawn_nameless = os.path.abspath(options.spawn_nameless)
+    if bool(options.alloc_fail) != bool(options.shared_program):
+        parser.error("--alloc-fail and --shared-program go together")
+    if options.alloc_fail:
+        options.alloc_fail = os.path.abspath(options.alloc_fail)
+        options.shared_program = os.path.abspath(options.shared_program)
     options.emulator = absolute_words(options.emulator)
     options.emulator += options.wrapper.split()
 
