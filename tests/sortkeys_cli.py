@@ -116,6 +116,9 @@ def cases():
         case("UTF-16 LE holding only its mark", b"\xff\xfe", UTF16_ERROR % KEYS.encode(), 1),
         case("UTF-32 LE begins with the same mark", "\ufeffif\n".encode("utf-32-le"), UTF16_ERROR % KEYS.encode(), 1),
         case("a first byte of 255 without 254 is bytes", b"\xff\xfdx\nb\n\xff", b"b\n\xff\n\xff\xfdx\n"),
+        *(case("%s as the first two bytes is bytes" % label, first + b"q\nb\n", sorted_output([first + b"q", b"b"]))
+          for label, first in (("FF FF", b"\xff\xff"), ("FE FE", b"\xfe\xfe"), ("FE and a letter", b"\xfea"),
+                               ("a letter and FF", b"a\xff"), ("a letter and FE", b"a\xfe"))),
         case("a mark later in the first line is bytes", b"a\xfe\xffb\nc\n", b"a\xfe\xffb\nc\n"),
         case("a mark on a line after the first is bytes", b"#c\n\xff\xfeq\nb\n", b"b\n\xff\xfeq\n"),
         # A last line without a line feed still ends its output line.
@@ -129,6 +132,16 @@ def cases():
         case("a NUL before a long tail does not leak the tail", b"a\x00" + b"y" * 300 + b"#t\n#c\nb\n", b"a\nb\n"),
         case("a NUL in the second piece of a long line", b"q" * 300 + b"\x00tail\nb\n", b"b\n" + b"q" * 300 + b"\n"),
         case("a NUL line without a line feed at the end", b"b\nc\x00", b"b\nc\n"),
+        # The edges of one read: a NUL just before the line feed, as the
+        # last of a full 255-byte read, after a byte of 128 and above.
+        case("a NUL right before a line feed", b"ab\x00\ncd\n", b"ab\ncd\n"),
+        case("a NUL right before a line feed, then a shorter such line", b"ab\x00\nc\x00\nd\n", b"ab\nc\nd\n"),
+        case("a NUL as the last byte of a full read", b"n" * 254 + b"\x00more\nb\n", b"b\n" + b"n" * 254 + b"\n"),
+        *(case("a byte of %d right before a NUL" % high, b"a" + bytes([high]) + b"\x00tail\nb\n",
+               b"a" + bytes([high]) + b"\nb\n") for high in (0xC8, 0xFF)),
+        *(case("a byte of %d as a long line's 255th byte stays in it" % high,
+               b"h" * 254 + bytes([high]) + b"tail\nb\n", b"b\n" + b"h" * 254 + bytes([high]) + b"tail\n")
+          for high in (0xC8, 0xFF)),
         # Long lines are whole records.
         case("long lines are whole records", lines_file(shuffled(long_lines + WORDS, 3)),
              sorted_output(long_lines + WORDS)),
