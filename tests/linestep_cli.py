@@ -10,7 +10,8 @@ each. Three tables of cases:
   closes, the four lines arrive.
 - console (Linux): a pseudo-terminal; the program shows each line before
   the read that follows it, and typed input reaches it when Enter is
-  pressed.
+  pressed. A console that hangs up fails every later write, each on its
+  own: the final flush has nothing left, and the status must still be 1.
 
 Expected lines are written with "\\n" line ends; the Windows build writes
 "\\r\\n", and a terminal shows "\\r\\n" too.
@@ -37,6 +38,7 @@ DEADLINE = 60.0
 QUIET = 1.0
 POLL = 0.02
 END = "end"
+HANG_UP = "hang up"
 
 
 def shown(count, line_end=b"\n"):
@@ -66,13 +68,16 @@ HELD = [
 ]
 
 CONSOLE = [
-    # name, steps: (typed bytes, lines shown afterwards or END)
+    # name, steps: (typed bytes, lines shown afterwards or END), or
+    # (HANG_UP, the status expected)
     ("each Enter releases the next line",
      [(b"", 1), (b"\n", 2), (b"\n", 3), (b"\n", 4), (b"\n", END)]),
     ("typed bytes count when Enter is pressed",
      [(b"", 1), (b"ab", 1), (b"\n", 4), (b"\n", END)]),
     ("three characters and Enter are four bytes and end the run",
      [(b"", 1), (b"xyz\n", END)]),
+    ("a console that hangs up after the first line: status 1",
+     [(b"", 1), (HANG_UP, 1)]),
 ]
 
 
@@ -214,6 +219,12 @@ def run_console(options, steps):
 
     try:
         for typed, lines in steps:
+            if typed == HANG_UP:
+                os.close(master)
+                master = None
+                status = wait_exit(process)
+                check(status == lines, "after hanging up: status %d, expected %d" % (status, lines))
+                continue
             os.write(master, typed)
             if lines == END:
                 status = wait_exit(process)
@@ -235,7 +246,8 @@ def run_console(options, steps):
         stderr = process.stderr.read()
         check(stderr == b"", "stderr %r" % stderr)
     finally:
-        os.close(master)
+        if master is not None:
+            os.close(master)
         if process.poll() is None:
             process.kill()
             process.wait()

@@ -164,6 +164,10 @@ def cases():
                windows=OPEN_ERROR % b"adir")
     yield case("a failed write is a failure", b"b\na\n", b"", 1, stdout_path="/dev/full",
                stderr=WRITE_ERROR, only="linux")
+    # A line longer than the output buffer is written past it: that write
+    # fails, and the final flush then has nothing left to fail on.
+    yield case("a failed write of a line longer than the output buffer", b"w" * (100 << 10) + b"\n", b"", 1,
+               stdout_path="/dev/full", stderr=WRITE_ERROR, only="linux")
     # Each allocation the run makes, failed on its own (see alloc_fail.cpp):
     # the first slot of the record buffer, its growth for a new record and
     # for a long line, the pointer array of 1000 records (8000 bytes), and
