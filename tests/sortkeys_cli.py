@@ -202,8 +202,8 @@ def cases():
                    MEMORY_ERROR % KEYS.encode(), 1, address_space=megabytes << 20, only="linux", unsanitized=True)
     # Wine fills an empty command line with the program's path, so a
     # Windows program can be denied its name only with an empty one there.
-    yield case("started with no name", None, USAGE % b"sortkeys", 1, spawn="none", only="linux")
-    yield case("started with an empty name", None, USAGE % b"sortkeys", 1, spawn="empty")
+    yield case("started with no name", None, USAGE % b"sortkeys", 1, spawn=["none"], only="linux")
+    yield case("started with an empty name", None, USAGE % b"sortkeys", 1, spawn=["empty"])
     # /? asks a Windows program for its usage; on Linux it is a file name.
     yield case("/? prints the usage with status 0", None, USAGE, 0, args=["/?"], usage=True, only="windows")
     yield case("/? prints the usage whatever follows it", b"b\na\n", USAGE, 0, args=["/?", KEYS], usage=True,
@@ -226,6 +226,10 @@ def cases():
         case("a missing file on a path of 406 characters shows as given", None,
              OPEN_ERROR % (deep + "/no.txt").encode(), 1, args=[deep + "/no.txt"], dirs=nested),
     ]
+    # A name whose first byte is 128 or above is a name; Windows shows it in
+    # code page 1252.
+    yield case("started with a name beyond ASCII", None, USAGE % "ésortkeys".encode(), 1,
+               spawn=["named", "ésortkeys"], windows=USAGE % b"\xe9sortkeys")
     # Records that begin with NUL, and NULs at the start of a long line's reads.
     yield from [
         case("lines that begin with NUL, several", b"\x00a\n\x00b\nc\n\x00\n\x00", b"c\n"),
@@ -278,7 +282,7 @@ def run_case(test, options):
             environment = dict(os.environ, LD_PRELOAD=options.alloc_fail, ALLOC_FAIL_REPORT=report_path,
                                **{"ALLOC_FAIL_" + key.upper(): str(value) for key, value in test["fail"].items()})
         if "spawn" in test:
-            command = options.emulator + [options.spawn_nameless, test["spawn"], program]
+            command = options.emulator + [options.spawn_nameless] + test["spawn"] + [program]
         else:
             command = options.emulator + [program] + test["args"]
         limit = test.get("address_space")

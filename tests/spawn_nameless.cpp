@@ -1,6 +1,8 @@
 // Starts a program the way a careless launcher might: with no argv[0]
-// ("none") or an empty one ("empty"), and no other argument.
-// Usage: spawn_nameless none|empty PROGRAM; exits with the program's status.
+// ("none"), an empty one ("empty"), or a name of the caller's choosing
+// ("named NAME"), and no other argument.
+// Usage: spawn_nameless none|empty|named NAME PROGRAM; exits with the
+// program's status.
 #include <cstdio>
 #include <cstring>
 
@@ -13,23 +15,37 @@
 #include <unistd.h>
 #endif
 
+namespace {
+
+constexpr const char* USAGE = "usage: spawn_nameless none|empty|named NAME PROGRAM\n";
+
+}  // namespace
+
 #ifdef _WIN32
-// Wide throughout: the program's path may hold any character Windows can.
+// Wide throughout: the program's path and name may hold any character
+// Windows can.
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: spawn_nameless none|empty PROGRAM\n");
+    const bool named = argc == 4 && std::wcscmp(argv[1], L"named") == 0;
+    if (argc != (named ? 4 : 3) || (named && std::wcslen(argv[2]) > 32000)) {
+        std::fputs(USAGE, stderr);
         return 2;
     }
     // A Windows program's argv comes from its command line: an empty one
-    // gives it no name at all; a pair of quotes gives an empty name.
-    wchar_t command_line[4] = L"";
-    if (std::wcscmp(argv[1], L"none") != 0)
-        std::wcscpy(command_line, L"\"\"");
+    // gives it no name at all; a pair of quotes gives an empty name, and a
+    // quoted name that name.
+    static wchar_t command_line[32768] = L"";
+    if (std::wcscmp(argv[1], L"none") != 0) {
+        std::wcscpy(command_line, L"\"");
+        if (named)
+            std::wcscat(command_line, argv[2]);
+        std::wcscat(command_line, L"\"");
+    }
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(argv[2], command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(argv[argc - 1], command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process))
         return 2;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 2;
@@ -39,16 +55,18 @@ int wmain(int argc, wchar_t** argv)
 #else
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: spawn_nameless none|empty PROGRAM\n");
+    const bool named = argc == 4 && std::strcmp(argv[1], "named") == 0;
+    if (argc != (named ? 4 : 3)) {
+        std::fputs(USAGE, stderr);
         return 2;
     }
     char empty[] = "";
-    char* child_argv[] = {std::strcmp(argv[1], "none") == 0 ? nullptr : empty, nullptr};
+    char* name = named ? argv[2] : empty;
+    char* child_argv[] = {std::strcmp(argv[1], "none") == 0 ? nullptr : name, nullptr};
     std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
-        execv(argv[2], child_argv);
+        execv(argv[argc - 1], child_argv);
         _exit(127);
     }
     int status = 0;
