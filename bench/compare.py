@@ -350,7 +350,7 @@ def main():
     if not options.no_build:
         build(["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench"])
     program = os.path.join(BENCH_BUILD, "sortkeys", "sortkeys")
-    shared = os.path.join(BENCH_BUILD, "bench", "sortkeys_shared")
+    shared = os.path.join(BENCH_BUILD, "sortkeys", "sortkeys_shared")
     data = os.path.join(BENCH_BUILD, "data")
     say("writing the keywords files into " + data)
     files = gen_keywords.write_suite(data, gen_keywords.DEFAULT_SEED)
