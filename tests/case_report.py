@@ -17,6 +17,17 @@ def absolute_words(words):
     return [os.path.abspath(word) if os.path.exists(word) else word for word in words]
 
 
+def outcomes_of(checks, errors=()):
+    """(name, None when it passed or what went wrong) of each (name, function) check; a
+    Failure, or one of `errors`, fails the check."""
+    for name, function in checks:
+        try:
+            function()
+            yield name, None
+        except (Failure,) + tuple(errors) as error:
+            yield name, str(error)
+
+
 def report(suite, platform, outcomes):
     """Prints each failure and the closing line; returns the exit status.
 

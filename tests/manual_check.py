@@ -11,7 +11,7 @@ import os
 import subprocess
 import sys
 
-from case_report import Failure, check, report
+from case_report import check, outcomes_of, report
 from sortkeys_cli import MEMORY_ERROR, OPEN_ERROR, READ_ERROR, USAGE, UTF16_ERROR, WRITE_ERROR
 
 NAMED_MESSAGES = [OPEN_ERROR, READ_ERROR, UTF16_ERROR, MEMORY_ERROR, WRITE_ERROR]
@@ -53,16 +53,10 @@ def main():
         missing = [line for line in message_lines(b"%s", b"%s") if line not in readme]
         check(not missing, "not in the README: %s" % missing)
 
-    outcomes = []
-    for name, function in (("the page renders without warnings", renders_cleanly),
-                           ("the page gives every message", page_gives_messages),
-                           ("the README gives every message", readme_gives_messages)):
-        try:
-            function()
-            outcomes.append((name, None))
-        except Failure as error:
-            outcomes.append((name, str(error)))
-    return report("manual_check", "linux", outcomes)
+    return report("manual_check", "linux", outcomes_of([
+        ("the page renders without warnings", renders_cleanly),
+        ("the page gives every message", page_gives_messages),
+        ("the README gives every message", readme_gives_messages)]))
 
 
 if __name__ == "__main__":

@@ -28,7 +28,7 @@ import tempfile
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-from case_report import Failure, absolute_words, check, report
+from case_report import Failure, absolute_words, check, outcomes_of, report
 
 LAYOUT = {
     "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.txt",
@@ -364,12 +364,7 @@ def outcomes(options, folder):
     except (Failure, OSError, subprocess.SubprocessError, zipfile.BadZipFile, tarfile.TarError) as error:
         yield "making the archive", str(error)
         return
-    for name, function in selected:
-        try:
-            function()
-            yield name, None
-        except (Failure, OSError, subprocess.SubprocessError, ElementTree.ParseError, KeyError) as error:
-            yield name, str(error)
+    yield from outcomes_of(selected, (OSError, subprocess.SubprocessError, ElementTree.ParseError, KeyError))
 
 
 def main():

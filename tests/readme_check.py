@@ -10,7 +10,7 @@ import argparse
 import re
 import sys
 
-from case_report import Failure, check, report
+from case_report import check, outcomes_of, report
 from manual_check import message_lines
 
 # Notepad without word wrap shows 80 columns of a standard window.
@@ -51,17 +51,11 @@ def main():
         outside = [line for line in lines if OUTSIDE_THE_ZIP.search(line)]
         check(not outside, "names what the zip does not hold: %s" % outside)
 
-    outcomes = []
-    for name, function in (("README.md and README.txt give every message", same_messages),
-                           ("README.txt shows sortkeys /?", usage_request),
-                           ("README.txt is plain ASCII with short lines", notepad_text),
-                           ("README.txt names nothing outside the zip", nothing_outside)):
-        try:
-            function()
-            outcomes.append((name, None))
-        except Failure as error:
-            outcomes.append((name, str(error)))
-    return report("readme_check", "any", outcomes)
+    return report("readme_check", "any", outcomes_of([
+        ("README.md and README.txt give every message", same_messages),
+        ("README.txt shows sortkeys /?", usage_request),
+        ("README.txt is plain ASCII with short lines", notepad_text),
+        ("README.txt names nothing outside the zip", nothing_outside)]))
 
 
 if __name__ == "__main__":
