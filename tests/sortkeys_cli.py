@@ -208,6 +208,8 @@ def cases():
     yield case("/? prints the usage with status 0", None, USAGE, 0, args=["/?"], usage=True, only="windows")
     yield case("/? prints the usage whatever follows it", b"b\na\n", USAGE, 0, args=["/?", KEYS], usage=True,
                only="windows")
+    yield case("/? to a full disk is a failure", None, b"", 1, args=["/?"], stdout_path="/dev/full",
+               only="windows")
     yield case("/? names a file on Linux", None, OPEN_ERROR % b"/?", 1, args=["/?"], only="linux")
     yield case("/? after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "/?"])
     yield from (case("only /? itself asks for the usage, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
