@@ -13,8 +13,8 @@ endif()
 
 if(MINGW)
   # A lone .exe that needs no MinGW runtime DLL beside it, and that comes
-  # out byte for byte the same from every build of a commit: no link time
-  # stamp in its header. Large address aware: on 64-bit Windows a 32-bit
+  # out byte for byte the same from every build of a commit with one
+  # toolchain: no link time stamp in its header. Large address aware: on 64-bit Windows a 32-bit
   # program then gets 4 GB of address space, not 2 GB.
   target_link_options(sortkeys_build_flags INTERFACE -static -Wl,--no-insert-timestamp
                       -Wl,--large-address-aware)

@@ -54,13 +54,14 @@ int sortkeys_main(const CommandLine* line)
 {
     output_buffer_setup(stdout);
     const bool named = line->program != nullptr && line->program[0] != '\0';
+    const char* program = named ? line->program : "sortkeys";
     if (line->usage_asked) {
         // Asked for, the usage is the whole output, and must arrive.
-        usage(named ? line->program : "sortkeys");
+        usage(program);
         return output_closed(stdout) ? 0 : 1;
     }
     if (line->name == nullptr || line->name[0] == '\0') {
-        usage(named ? line->program : "sortkeys");
+        usage(program);
         return 1;
     }
     std::FILE* in = keywords_file_open(line);
