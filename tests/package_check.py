@@ -36,11 +36,7 @@ LAYOUT = {
     "linux": dict(suffix="Linux.tar.gz", sortkeys="bin/sortkeys", test="libexec/sortkeys/test",
                   readme="share/doc/sortkeys/README.md", manual="share/man/man1/sortkeys.1"),
 }
-RESOURCE_VERSION = 16
-RESOURCE_MANIFEST = 24
 FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
-# IMAGE_FILE_LARGE_ADDRESS_AWARE: the program may use addresses above 2 GB.
-LARGE_ADDRESS_AWARE = 0x20
 # What the programs import: Windows' own kernel and C runtime, nothing to ship beside them.
 IMPORTED_DLLS = {"kernel32.dll", "msvcrt.dll"}
 TEST_OUTPUT = b"line 1\nline 2 sdgfd\n line 3\nline 32543654262\n"
@@ -97,21 +93,24 @@ def version_info(image):
             strings)
 
 
-def check_windows_program(name, data, program, version):
-    image = pe_image(name, data)
+def check_windows_program(name, image, program, version):
+    import pefile
     header = image.FILE_HEADER
-    check(header.Machine == 0x14C, "%s: machine %#x, not i386" % (name, header.Machine))
-    check(image.OPTIONAL_HEADER.Magic == 0x10B, "%s: optional header magic %#x, not PE32" % (
+    check(header.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
+          "%s: machine %#x, not i386" % (name, header.Machine))
+    check(image.OPTIONAL_HEADER.Magic == pefile.OPTIONAL_HEADER_MAGIC_PE, "%s: optional header magic %#x, not PE32" % (
         name, image.OPTIONAL_HEADER.Magic))
-    check(image.OPTIONAL_HEADER.Subsystem == 3, "%s: subsystem %d, not the console (3)" % (
-        name, image.OPTIONAL_HEADER.Subsystem))
+    check(image.OPTIONAL_HEADER.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_CUI"],
+          "%s: subsystem %d, not the console" % (name, image.OPTIONAL_HEADER.Subsystem))
     # A stamp would make every build's bytes differ.
     check(header.TimeDateStamp == 0, "%s: time stamp %#x, expected 0" % (name, header.TimeDateStamp))
-    check(header.Characteristics & LARGE_ADDRESS_AWARE, "%s: not large address aware (characteristics %#x)" % (
+    # The program may then use addresses above 2 GB.
+    check(header.IMAGE_FILE_LARGE_ADDRESS_AWARE, "%s: not large address aware (characteristics %#x)" % (
         name, header.Characteristics))
     dlls = {entry.dll.decode().lower() for entry in getattr(image, "DIRECTORY_ENTRY_IMPORT", [])}
     check(dlls == IMPORTED_DLLS, "%s: imports %s, expected %s" % (name, sorted(dlls), sorted(IMPORTED_DLLS)))
-    check(resource_data(image, RESOURCE_VERSION, 1) is not None and hasattr(image, "VS_FIXEDFILEINFO"),
+    check(resource_data(image, pefile.RESOURCE_TYPE["RT_VERSION"], 1) is not None
+          and hasattr(image, "VS_FIXEDFILEINFO"),
           "%s: no version information" % name)
     file_version, product_version, strings = version_info(image)
     four_part = version + ".0" * (3 - version.count("."))
@@ -122,7 +121,7 @@ def check_windows_program(name, data, program, version):
     wrong = {key: strings.get(key) for key, value in expected.items() if strings.get(key) != value}
     check(not wrong, "%s: version strings %s, expected %s" % (name, wrong, expected))
     check(strings.get("FileDescription"), "%s: no file description" % name)
-    manifest = resource_data(image, RESOURCE_MANIFEST, 1)
+    manifest = resource_data(image, pefile.RESOURCE_TYPE["RT_MANIFEST"], 1)
     check(manifest is not None, "%s: no application manifest" % name)
     check_manifest(name, manifest)
 
@@ -149,8 +148,7 @@ def section_names(command, pattern):
     return names
 
 
-def check_windows_stripped(name, data, path, objdump):
-    image = pe_image(name, data)
+def check_windows_stripped(name, image, path, objdump):
     symbols = image.FILE_HEADER.NumberOfSymbols
     check(symbols == 0, "%s: has %d symbols" % (name, symbols))
     # objdump, as pefile does not read section names longer than eight bytes (.debug_info).
@@ -285,8 +283,9 @@ def checks(options, folder, archive, members, top):
     def program(key):
         _, mode, data = members[path[key]]
         if windows:
-            check_windows_program(path[key], data, os.path.splitext(os.path.basename(path[key]))[0], options.version)
-            check_windows_stripped(path[key], data, extracted(key), options.objdump)
+            image = pe_image(path[key], data)
+            check_windows_program(path[key], image, os.path.splitext(os.path.basename(path[key]))[0], options.version)
+            check_windows_stripped(path[key], image, extracted(key), options.objdump)
         else:
             check_linux_program(path[key], data, mode)
             check_linux_stripped(path[key], extracted(key), options.readelf)
