@@ -3,6 +3,7 @@
 # starts them all, waits, and reports each with the seconds it took; when any
 # fails it shows the failing logs' ends, keeps $work and returns 1.
 # The sourcing script sets `work` (a scratch folder) and `script` (its name).
+# tests/prerequisites sources it only for the tool checks at the end.
 
 run_legs() {
     for leg in "$@"; do
@@ -32,10 +33,13 @@ run_legs() {
     fi
 }
 
+# mingw_compiler_present: Debian names the MinGW-w64 compiler by its
+# threading flavour; Fedora, Arch and MSYS2 have one, plainly named.
+mingw_compiler_present() {
+    { command -v i686-w64-mingw32-g++-posix || command -v i686-w64-mingw32-g++; } >/dev/null 2>&1
+}
+
 # windows_tools_present: whether the Windows legs can be built and run here.
-# Debian names the MinGW-w64 compiler by its threading flavour; Fedora, Arch
-# and MSYS2 have one, plainly named.
 windows_tools_present() {
-    { command -v i686-w64-mingw32-g++-posix || command -v i686-w64-mingw32-g++; } >/dev/null 2>&1 &&
-        command -v wine >/dev/null 2>&1
+    mingw_compiler_present && command -v wine >/dev/null 2>&1
 }
