@@ -4,9 +4,11 @@
 Each file holds keyword-like tokens of 3 to 20 bytes, one per line, with
 about 5% comment lines and 5% empty lines among them. The keywords come in
 one of four orders: random, sorted, reverse (sorted descending) or equal
-(one keyword repeated). The same seed always gives the same bytes.
+(one keyword repeated). A fifth kind, long, holds lines of 1 MiB of letters
+and digits each, nothing else. The same seed always gives the same bytes.
 
   gen_keywords.py --order random --lines 10000 --seed 1 -o random-10000.txt
+  gen_keywords.py --order long --lines 80 -o long-80.txt
   gen_keywords.py --suite DIR      # every file the benchmark uses
 """
 
@@ -18,6 +20,8 @@ import sys
 ORDERS = ("random", "sorted", "reverse", "equal")
 RANDOM_SIZES = (1_000, 10_000, 100_000, 1_000_000)
 QUADRATIC_SIZES = (1_000, 5_000, 10_000, 20_000, 40_000)
+LONG_SIZES = (10, 20, 40, 80)  # lines of LONG_LINE_BYTES
+LONG_LINE_BYTES = 1 << 20
 COMMENT_SHARE = 0.05
 EMPTY_SHARE = 0.05
 DEFAULT_SEED = 20261222
@@ -69,7 +73,23 @@ def keywords_file_lines(order, lines, seed):
     return result
 
 
+# Random bytes mapped onto letters, digits and "_": a 1 MiB line is made
+# at once rather than letter by letter.
+LONG_LINE_TABLE = bytes(REST[b % len(REST)].encode()[0] for b in range(256))
+
+
+def long_lines(lines, seed):
+    """Lines of LONG_LINE_BYTES each, their line feeds included."""
+    rng = random.Random(f"{seed}:long:{lines}")
+    for _ in range(lines):
+        yield rng.randbytes(LONG_LINE_BYTES).translate(LONG_LINE_TABLE) + b"\n"
+
+
 def write_keywords_file(path, order, lines, seed):
+    if order == "long":
+        with open(path, "wb") as out:
+            out.writelines(long_lines(lines, seed))
+        return
     with open(path, "w", encoding="ascii", newline="\n") as out:
         for line in keywords_file_lines(order, lines, seed):
             out.write(line + "\n")
@@ -80,6 +100,7 @@ def suite_files():
     files = [("random", n) for n in RANDOM_SIZES]
     for order in ORDERS[1:]:
         files += [(order, n) for n in QUADRATIC_SIZES]
+    files += [("long", n) for n in LONG_SIZES]
     return files
 
 
@@ -109,7 +130,7 @@ def write_suite(directory, seed):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--order", choices=ORDERS, default="random")
+    parser.add_argument("--order", choices=ORDERS + ("long",), default="random")
     parser.add_argument("--lines", type=int, default=10_000)
     parser.add_argument("--seed", type=int, default=DEFAULT_SEED)
     parser.add_argument("-o", "--output", help="file to write (default: standard output)")
@@ -121,6 +142,8 @@ def main():
         return 0
     if options.output:
         write_keywords_file(options.output, options.order, options.lines, options.seed)
+    elif options.order == "long":
+        sys.stdout.buffer.writelines(long_lines(options.lines, options.seed))
     else:
         for line in keywords_file_lines(options.order, options.lines, options.seed):
             sys.stdout.write(line + "\n")
