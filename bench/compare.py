@@ -1,18 +1,29 @@
 #!/usr/bin/env python3
-"""Time sortkeys side by side with the sort tools a user would otherwise use.
+"""Time sortkeys side by side with the sort tools a user would otherwise use,
+and the Windows build under Wine beside the native one.
 
   python3 bench/compare.py            # build, check, time, print the tables
+  python3 bench/compare.py --no-wine  # the native tables only
+  python3 bench/compare.py --quick    # small files only: a check of the harness
 
-Builds the bench preset (build/bench), writes the keywords files of
-gen_keywords.py into build/bench/data, checks that every tool prints the same
-keywords, and only then times each one with hyperfine (medians of whole
-process runs) and /usr/bin/time (peak memory, max RSS). The peers see the
-whole file, comments and empty lines included, so their output is compared
-after dropping those lines; the grep | sort pipeline drops them itself.
-Prints markdown tables, the target ratios and the keyword tree's own
-micro-benchmark (bench/keyword_tree_bench.cpp). With Wine and the MinGW-w64
-compiler present it also builds the Windows program into build/bench-win32 and
-times it under Wine on the random files (--no-wine skips that).
+Builds the bench preset (build/bench), writes the files of gen_keywords.py
+into build/bench/data, checks that every tool prints the same keywords, and
+only then times each one with hyperfine (medians of whole process runs); peak
+memory is the max RSS that GNU time (/usr/bin/time) reports for the process
+and the children it waited for. The peers see the whole file, comments and empty lines included,
+so their output is compared after dropping those lines; the grep | sort
+pipeline drops them itself. Prints markdown tables, the target ratios and the
+keyword tree's own micro-benchmark (bench/keyword_tree_bench.cpp).
+
+Unless --no-wine is given it also builds the Windows program into
+build/bench-win32 and runs it under Wine (tests/wine-run, a prefix of its own
+in build/bench/wineprefix) on the random files and the files of 1 MiB lines,
+checks that its output is the native output with CR LF line ends, and times
+it beside the native program with the same output (a file). Wine's start-up,
+a run with no argument, is timed apart so that it can be taken off.
+
+A missing tool stops the run before anything is timed, with a line naming
+the Debian package that brings it.
 """
 
 import argparse
@@ -35,9 +46,11 @@ import gen_keywords  # noqa: E402
 BENCH_BUILD = os.path.join(ROOT, "build", "bench")
 WIN32_BUILD = os.path.join(ROOT, "build", "bench-win32")
 WINE_RUN = os.path.join(ROOT, "tests", "wine-run")
+WINE_PREFIX = os.path.join(BENCH_BUILD, "wineprefix")
 ENV = dict(os.environ, LC_ALL="C")
 
 QUADRATIC_ORDERS = ("sorted", "reverse", "equal")
+QUICK_FILES = (("random", 1_000), ("random", 10_000), ("long", 10))
 TARGETS = {  # (lines, peer) -> the largest sortkeys / peer time ratio
     (1_000, "sort --parallel=1"): 1.0,
     (1_000, "grep | sort"): 0.7,
@@ -46,31 +59,60 @@ TARGETS = {  # (lines, peer) -> the largest sortkeys / peer time ratio
     (1_000_000, "sort --parallel=1"): 4.0,
 }
 PEAK_MEMORY_TARGET_MB = 110  # random order, 1,000,000 lines
-
-
-def runs_for(lines, seconds_each):
-    """(warmup, runs) that keep one file's timing to a few seconds."""
-    if seconds_each > 5.0:
-        return 1, 3
-    if seconds_each > 1.0:
-        return 1, 5
-    if seconds_each > 0.2:
-        return 1, 5
-    if lines <= 1_000:
-        return 10, 100
-    if lines <= 10_000:
-        return 5, 40
-    return 2, 10
+# file -> the largest (Wine time - Wine's start-up) / native time
+WINE_TIME_TARGETS = {("random", 1_000_000): 4.0, ("long", 80): 10.0}
+WINE_PEAK_TARGET = 1.5  # Wine max RSS / native max RSS, on the same files
 
 
 def say(text):
     print(text, file=sys.stderr, flush=True)
 
 
-def build(*commands):
+def stop(message):
+    sys.exit("compare.py: " + message)
+
+
+def tail(output, lines=30):
+    return "\n".join(output.decode(errors="replace").rstrip().splitlines()[-lines:])
+
+
+def run_checked(argv, what, **options):
+    """subprocess.run that stops the benchmark, saying what failed, when the
+    command cannot start or ends with a status other than 0."""
+    options.setdefault("stdout", subprocess.PIPE)
+    options.setdefault("stderr", subprocess.PIPE)
+    try:
+        done = subprocess.run(argv, **options)
+    except OSError as error:
+        stop(f"{what}: cannot run {argv[0]}: {error}")
+    if done.returncode != 0:
+        stop(f"{what} failed with status {done.returncode}: {shlex.join(argv)}\n"
+             + tail(done.stderr or b"") + "\n" + tail(done.stdout or b""))
+    return done
+
+
+def build(*commands, env=None):
     for command in commands:
-        say("$ " + " ".join(command))
-        subprocess.run(command, cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+        say("$ " + shlex.join(command))
+        try:
+            done = subprocess.run(command, cwd=ROOT, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        except OSError as error:
+            stop(f"cannot run {command[0]}: {error}")
+        if done.returncode == 0:
+            continue
+        if b'provided by "benchmark"' in done.stdout:
+            stop("Google Benchmark is missing: install libbenchmark-dev (Debian)")
+        stop(f"the build failed: {shlex.join(command)}\n" + tail(done.stdout))
+
+
+def runs_for(seconds_each):
+    """(warmup, runs) that keep one command's timing to a few seconds."""
+    if seconds_each > 5.0:
+        return 1, 3
+    if seconds_each > 0.2:
+        return 1, 5
+    runs = max(10, min(100, int(2.0 / max(seconds_each, 1e-4))))
+    return min(10, runs // 10), runs
 
 
 class Tool:
@@ -89,7 +131,7 @@ class Tool:
 
     def hyperfine_command(self, path):
         if self.words is not None:
-            return " ".join(shlex.quote(w) for w in self.argv(path))
+            return shlex.join(self.argv(path))
         return self.shell.replace("{file}", shlex.quote(path))
 
 
@@ -113,47 +155,51 @@ def keywords_only(output):
 
 
 def outputs_check(tools, path):
+    """sortkeys' output, once every tool has been found to agree with it."""
     expected = None
     for tool in tools:
-        result = subprocess.run(tool.argv(path), env=ENV, stdout=subprocess.PIPE, check=True)
-        output = keywords_only(result.stdout) if tool.filtered else result.stdout
+        output = run_checked(tool.argv(path), tool.label, env=ENV).stdout
+        if tool.filtered:
+            output = keywords_only(output)
         if expected is None:
             expected = output
         elif output != expected:
-            sys.exit(f"compare.py: {tool.label} and sortkeys disagree on {path}; nothing timed")
+            stop(f"{tool.label} and sortkeys disagree on {path}; nothing timed")
     return expected
 
 
-def hyperfine(commands, warmup, runs, shell):
+def hyperfine(commands, warmup, runs, shell, env=ENV, output="null", ignore_failure=False):
     """Median seconds of each command, in order."""
     with tempfile.NamedTemporaryFile(suffix=".json") as export:
-        command = ["hyperfine", "--style", "none", "--output", "null", "--warmup", str(warmup),
+        command = ["hyperfine", "--style", "none", "--output", output, "--warmup", str(warmup),
                    "--runs", str(runs), "--export-json", export.name]
         command += ["--shell", "sh"] if shell else ["-N"]
-        done = subprocess.run(command + commands, env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        if done.returncode != 0:
-            sys.exit("compare.py: hyperfine failed:\n" + done.stderr.decode(errors="replace"))
+        command += ["-i"] if ignore_failure else []
+        run_checked(command + commands, "hyperfine", env=env, stdout=subprocess.DEVNULL)
         with open(export.name) as data:
             return [result["median"] for result in json.load(data)["results"]]
 
 
-def peak_memory_kb(argv):
+def measured_run(argv, env=ENV, stdout=subprocess.DEVNULL):
+    """(seconds, max RSS in KB, status) of one run, the max RSS as GNU time
+    reports it: the largest of the process's own (kept across exec) and those
+    of the children it waited for, so for a pipeline its largest process.
+    Not wait4 from here: the child forked from Python starts at Python's size."""
     with tempfile.NamedTemporaryFile(mode="r", suffix=".txt") as report:
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, env=ENV,
-                       stdout=subprocess.DEVNULL, check=True)
-        return int(report.read().split()[-1])
+        start = time.perf_counter()
+        try:
+            done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, env=env,
+                                  stdout=stdout, stderr=subprocess.DEVNULL)
+        except OSError as error:
+            stop(f"cannot run /usr/bin/time: {error}")
+        seconds = time.perf_counter() - start
+        return seconds, int(report.read().split()[-1]), done.returncode
 
 
-def one_run_seconds(argv):
-    start = time.perf_counter()
-    subprocess.run(argv, env=ENV, stdout=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - start
-
-
-def measure(tools, path, lines):
+def measure(tools, path):
     """{label: (median seconds, max RSS in KB)} for one file."""
-    first = one_run_seconds(tools[0].argv(path))
-    warmup, runs = runs_for(lines, first)
+    first = measured_run(tools[0].argv(path))[0]
+    warmup, runs = runs_for(first)
     singles = [t for t in tools if t.words is not None]
     shelled = [t for t in tools if t.words is None]
     medians = {}
@@ -162,7 +208,7 @@ def measure(tools, path, lines):
             for tool, median in zip(group, hyperfine([t.hyperfine_command(path) for t in group],
                                                       warmup, runs, shell)):
                 medians[tool.label] = median
-    return {t.label: (medians[t.label], peak_memory_kb(t.argv(path))) for t in tools}
+    return {t.label: (medians[t.label], measured_run(t.argv(path))[1]) for t in tools}
 
 
 def milliseconds(seconds):
@@ -178,14 +224,20 @@ def cell(text):
     return text.replace("|", "\\|")
 
 
+def input_name(order, lines):
+    if order == "long":
+        return f"long: {lines} lines of 1 MiB"
+    return f"{order} {lines:,}"
+
+
 def main_table(results, labels):
-    head = ["input", "lines"] + [f"{label} (ms)" for label in labels]
+    head = ["input"] + [f"{label} (ms)" for label in labels]
     head += ["sortkeys / sort --parallel=1", "sortkeys / grep | sort",
              "max RSS sortkeys (MB)", "max RSS sort --parallel=1 (MB)"]
     rows = ["| " + " | ".join(cell(h) for h in head) + " |", "|" + "---|" * len(head)]
     for (order, lines), measured in results.items():
         sk = measured["sortkeys"][0]
-        cells = [order, f"{lines:,}"] + [milliseconds(measured[label][0]) for label in labels]
+        cells = [input_name(order, lines)] + [milliseconds(measured[label][0]) for label in labels]
         cells += [ratio(sk, measured["sort --parallel=1"][0]), ratio(sk, measured["grep | sort"][0]),
                   f"{measured['sortkeys'][1] / 1000:.1f}", f"{measured['sort --parallel=1'][1] / 1000:.1f}"]
         rows.append("| " + " | ".join(cells) + " |")
@@ -203,7 +255,7 @@ def under_a_second(program, data, order, results):
         path = os.path.join(data, f"{order}-{lines}.txt")
         if not os.path.exists(path):
             gen_keywords.write_keywords_file(path, order, lines, gen_keywords.DEFAULT_SEED)
-        median = hyperfine([f"{shlex.quote(program)} {shlex.quote(path)}"], 1, 3, False)[0]
+        median = hyperfine([shlex.join([program, path])], 1, 3, False)[0]
         if median < 1.0:
             return lines, median
         lines -= 1000
@@ -224,103 +276,206 @@ def growth_table(results, program, data):
     return "\n".join(rows)
 
 
+def verdict(value, limit):
+    return "met" if value <= limit else "MISSED"
+
+
 def targets_report(results):
     lines = []
     for (size, peer), limit in TARGETS.items():
         measured = results[("random", size)]
         value = measured["sortkeys"][0] / measured[peer][0]
-        verdict = "met" if value <= limit else "MISSED"
-        lines.append(f"- random {size:,} lines: sortkeys / {peer} = {value:.2f} (target <= {limit}): {verdict}")
+        lines.append(f"- random {size:,} lines: sortkeys / {peer} = {value:.2f} (target <= {limit}): "
+                     + verdict(value, limit))
     peak = results[("random", 1_000_000)]["sortkeys"][1] / 1000
-    verdict = "met" if peak <= PEAK_MEMORY_TARGET_MB else "MISSED"
     lines.append(f"- random 1,000,000 lines: sortkeys max RSS = {peak:.1f} MB "
-                 f"(target <= {PEAK_MEMORY_TARGET_MB} MB): {verdict}")
+                 f"(target <= {PEAK_MEMORY_TARGET_MB} MB): {verdict(peak, PEAK_MEMORY_TARGET_MB)}")
     return "\n".join(lines)
 
 
-def wine_available():
-    # Debian names the MinGW-w64 compiler by its threading flavour; other systems plainly.
-    compiler = shutil.which("i686-w64-mingw32-g++-posix") or shutil.which("i686-w64-mingw32-g++")
-    return bool(shutil.which("wine") and compiler)
+# What the benchmark runs besides Python: (program, Debian package).
+PREREQUISITES = [("hyperfine", "hyperfine"), ("/usr/bin/time", "time"), ("cmake", "cmake"), ("ninja", "ninja-build"), ("g++", "g++"),
+                 ("sort", "coreutils"), ("grep", "grep")]
+# The Windows leg's own: the MinGW-w64 compiler the win32 preset takes, and Wine.
+WINE_PREREQUISITES = [("i686-w64-mingw32-g++-posix", "g++-mingw-w64-i686-posix"), ("wine", "wine"),
+                      ("wineserver", "wine")]
 
 
-# What the benchmark runs besides the build: (program, Debian package).
-PREREQUISITES = [("hyperfine", "hyperfine"), ("/usr/bin/time", "time"), ("cmake", "cmake"), ("ninja", "ninja-build")]
+def wine32_present():
+    """Debian installs Wine's 32-bit loader apart, as wine32:i386."""
+    if not shutil.which("dpkg-query"):
+        return True
+    done = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "wine32:i386"],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return b"install ok installed" in done.stdout
 
 
-def missing_prerequisites():
-    """One line per missing tool, with the package to install."""
-    return [f"compare.py: {tool} is missing: install {package} (Debian)"
-            for tool, package in PREREQUISITES if not shutil.which(tool)]
-
-
-def wine_section(data, native_outputs):
-    """The Windows program under Wine, on the random files."""
-    build(["cmake", "--preset", "win32", "-B", WIN32_BUILD], ["cmake", "--build", WIN32_BUILD])
-    exe = os.path.join(WIN32_BUILD, "sortkeys", "sortkeys.exe")
-    env = dict(ENV, WINEPREFIX=os.path.join(BENCH_BUILD, "wineprefix"))
-    subprocess.run([WINE_RUN, "wineboot", "--init"], env=env, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    # One wineserver for all the runs, so that no run pays for starting it.
-    server = subprocess.Popen(["wineserver", "-f", "-p"], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        rows = ["| sortkeys.exe under Wine | median (ms) | max RSS (MB) | native sortkeys (ms) |",
-                "|---|---|---|---|"]
-        start_up = [WINE_RUN, exe]
-        rows.append(f"| no argument (start-up only) | {milliseconds(wine_time(start_up, env))} | "
-                    f"{wine_timed_run(start_up, env)[1] / 1000:.1f} | |")
-        for lines in gen_keywords.RANDOM_SIZES:
-            path = os.path.join(data, gen_keywords.file_name("random", lines))
-            argv = [WINE_RUN, exe, path]
-            # The million-line file takes about half a minute there: its one
-            # run is checked and timed at once.
-            seconds, peak_kb = wine_timed_run(argv, env)
-            with open(WINE_OUTPUT, "rb") as output:
-                if output.read().replace(b"\r\n", b"\n") != native_outputs[lines][0]:
-                    sys.exit(f"compare.py: sortkeys.exe under Wine and sortkeys disagree on {path}")
-            if lines < 1_000_000:
-                seconds = wine_time(argv, env)
-            rows.append(f"| random {lines:,} | {milliseconds(seconds)} | {peak_kb / 1000:.1f} | "
-                        f"{milliseconds(native_outputs[lines][1])} |")
-    finally:
-        server.terminate()
-        server.wait()
-    return "\n".join(rows)
+def missing_prerequisites(wine):
+    """One line per missing tool, with the package to install. Google
+    Benchmark, found by CMake, is named when the configure step fails."""
+    missing = [f"compare.py: {tool} is missing: install {package} (Debian)"
+               for tool, package in PREREQUISITES if not shutil.which(tool)]
+    if wine:
+        missing += [f"compare.py: {tool} is missing: install {package} (Debian), or pass --no-wine"
+                    for tool, package in WINE_PREREQUISITES if not shutil.which(tool)]
+        if shutil.which("wine") and not wine32_present():
+            missing.append("compare.py: 32-bit Wine is missing: install wine32:i386 (Debian), or pass --no-wine")
+    return missing
 
 
 # The Windows runtime takes the null device for a console, and a console
 # gets no output buffer: under Wine the output goes to a file, as a user's
-# redirection would send it.
+# redirection would send it, and so does the native program's beside it.
 WINE_OUTPUT = os.path.join(BENCH_BUILD, "wine-output.txt")
+NATIVE_OUTPUT = os.path.join(BENCH_BUILD, "native-output.txt")
+WINE_SINGLE_RUN_SECONDS = 20.0  # a checked run longer than this is the only one
+WINE_START_UP_RUNS = 30
 
 
-def wine_time(argv, env):
-    """Median of a few runs."""
-    with tempfile.NamedTemporaryFile(suffix=".json") as export:
-        command = ["hyperfine", "-N", "--style", "none", "--output", WINE_OUTPUT, "--warmup", "2", "--runs", "5",
-                   "-i", "--export-json", export.name, " ".join(shlex.quote(a) for a in argv)]
-        subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        with open(export.name) as exported:
-            return json.load(exported)["results"][0]["median"]
+def wine_runs(seconds):
+    """(warmup, runs) of hyperfine after the checked run, or None when that
+    run is slow enough to stand alone."""
+    if seconds > WINE_SINGLE_RUN_SECONDS:
+        return None
+    return 1, max(3, min(20, int(WINE_SINGLE_RUN_SECONDS / max(seconds, 0.05))))
 
 
-def wine_timed_run(argv, env):
-    """(seconds, max RSS in KB) of one run, the RSS of the program's process."""
-    with tempfile.NamedTemporaryFile(mode="r", suffix=".txt") as report:
+class WineServer:
+    """One persistent wineserver for the prefix, so that no run pays for
+    starting one. Any server left in the prefix is waited out first."""
+
+    def __init__(self, env):
+        self.env = env
+        os.makedirs(env["WINEPREFIX"], exist_ok=True)
+        run_checked(["wineserver", "-w"], "waiting for the prefix's wineserver", env=env)
+        self.process = subprocess.Popen(["wineserver", "-f", "-p"], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        # Not piped: the prefix's services inherit wineboot's output and outlive it.
+        run_checked([WINE_RUN, "wineboot", "--init"], "making the Wine prefix", env=env,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if self.process.poll() is not None:
+            stop("the persistent wineserver ended at once:\n" + tail(self.process.stderr.read()))
+
+    def close(self):
+        # -k ends the prefix's services too; a terminated server leaves them.
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.terminate()
+            self.process.wait()
+
+
+def wine_measure(exe, native, files, env):
+    """{name: (Wine median, Wine max RSS KB, runs, native median)} for the
+    start-up and each file, the output of each checked against native[file]."""
+    measured = {"before the files": wine_start_up(exe, env)}
+    for key, path in files.items():
+        say(f"running sortkeys.exe under Wine on {os.path.basename(path)}")
+        argv = [WINE_RUN, exe, path]
         with open(WINE_OUTPUT, "wb") as output:
-            subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", report.name] + argv, env=env,
-                           stdout=output, check=False)
-        seconds, peak_kb = report.read().split()[-2:]
-        return float(seconds), int(peak_kb)
+            seconds, peak_kb, status = measured_run(argv, env, stdout=output)
+        if status != 0:
+            stop(f"sortkeys.exe under Wine ended with status {status} on {path}")
+        with open(WINE_OUTPUT, "rb") as output:
+            if output.read() != native[key].replace(b"\n", b"\r\n"):
+                stop(f"sortkeys.exe under Wine does not print the native output with CR LF on {path}")
+        runs = wine_runs(seconds)
+        if runs:
+            seconds = hyperfine([shlex.join(argv)], *runs, False, env=env, output=WINE_OUTPUT)[0]
+        native_seconds = hyperfine([shlex.join([native["program"], path])], *runs_for(native["seconds"][key]),
+                                   False, output=NATIVE_OUTPUT)[0]
+        measured[key] = (seconds, peak_kb, runs[1] if runs else 1, native_seconds)
+    measured["after the files"] = wine_start_up(exe, env)
+    return measured
+
+
+def wine_start_up(exe, env):
+    """(median, max RSS KB, runs, None) of sortkeys.exe with no argument."""
+    say("timing Wine's start-up: sortkeys.exe with no argument")
+    argv = [WINE_RUN, exe]
+    median = hyperfine([shlex.join(argv)], 3, WINE_START_UP_RUNS, False, env=env, output=WINE_OUTPUT,
+                       ignore_failure=True)[0]
+    return median, measured_run(argv, env)[1], WINE_START_UP_RUNS, None
+
+
+def start_up_seconds(measured):
+    """Wine's start-up, timed before and after the files: their mean."""
+    return (measured["before the files"][0] + measured["after the files"][0]) / 2
+
+
+def wine_table(measured, native_peaks):
+    start_up = start_up_seconds(measured)
+    head = ["input", "native (ms)", "sortkeys.exe under Wine (ms)", "runs", "Wine - start-up (ms)",
+            "(Wine - start-up) / native", "native max RSS (MB)", "Wine max RSS (MB)", "Wine / native max RSS"]
+    rows = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    for key, (seconds, peak_kb, runs, native_seconds) in measured.items():
+        if native_seconds is None:
+            rows.append(f"| no argument: Wine's start-up, {key} | | {milliseconds(seconds)} | {runs} | | | | "
+                        f"{peak_kb / 1000:.1f} | |")
+            continue
+        native_kb = native_peaks[key]
+        # Where start-up is most of the run, the difference is mostly its noise.
+        time_ratio = ratio(seconds - start_up, native_seconds) if seconds >= 2 * start_up else "start-up dominates"
+        rows.append(f"| {input_name(*key)} | {milliseconds(native_seconds)} | {milliseconds(seconds)} | {runs} | "
+                    f"{milliseconds(seconds - start_up)} | {time_ratio} | "
+                    f"{native_kb / 1000:.1f} | {peak_kb / 1000:.1f} | {ratio(peak_kb, native_kb)} |")
+    return "\n".join(rows)
+
+
+def wine_targets_report(measured, native_peaks):
+    start_up = start_up_seconds(measured)
+    lines = [f"- Wine's start-up taken off: {milliseconds(start_up)} ms, the mean of the two start-up rows"]
+    for key, limit in WINE_TIME_TARGETS.items():
+        if key in measured:
+            seconds, peak_kb, _, native_seconds = measured[key]
+            value = (seconds - start_up) / native_seconds
+            lines.append(f"- {input_name(*key)}: (Wine - start-up) / native = {value:.2f} "
+                         f"(target <= {limit}): {verdict(value, limit)}")
+            peak = peak_kb / native_peaks[key]
+            lines.append(f"- {input_name(*key)}: Wine max RSS / native max RSS = {peak:.2f} "
+                         f"(target <= {WINE_PEAK_TARGET}): {verdict(peak, WINE_PEAK_TARGET)}")
+    lines.append("- the output of every run above is the native output with CR LF line ends (checked)")
+    return "\n".join(lines)
+
+
+def wine_section(program, files, outputs, results):
+    """The Windows program under Wine, on the random files and the long lines."""
+    build(["cmake", "--preset", "win32", "-B", WIN32_BUILD, "-DBUILD_TESTING=OFF"],
+          ["cmake", "--build", WIN32_BUILD, "--target", "sortkeys"])
+    exe = os.path.join(WIN32_BUILD, "sortkeys", "sortkeys.exe")
+    env = dict(ENV, WINEPREFIX=WINE_PREFIX)
+    wine_files = {key: path for key, path in files.items() if key[0] in ("random", "long")}
+    native = dict(outputs, program=program, seconds={key: results[key]["sortkeys"][0] for key in wine_files})
+    server = WineServer(env)
+    try:
+        measured = wine_measure(exe, native, wine_files, env)
+    finally:
+        server.close()
+    native_peaks = {key: results[key]["sortkeys"][1] for key in wine_files}
+    version = run_checked(["wine", "--version"], "wine --version").stdout.decode().strip()
+    return (f"sortkeys.exe (the win32 preset's build) under {version}, through tests/wine-run, beside the "
+            "native sortkeys, both writing to a file:\n\n" + wine_table(measured, native_peaks) + "\n\n"
+            + wine_targets_report(measured, native_peaks))
 
 
 def micro_benchmark():
     """The keyword tree's own benchmark, as it prints it."""
     say("running keyword_tree_bench")
-    done = subprocess.run([os.path.join(BENCH_BUILD, "bench", "keyword_tree_bench"), "--benchmark_min_time=0.1"],
-                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
+    done = run_checked([os.path.join(BENCH_BUILD, "bench", "keyword_tree_bench"), "--benchmark_min_time=0.1"],
+                       "keyword_tree_bench")
     return "keyword_tree_bench --benchmark_min_time=0.1:\n\n```text\n" + done.stdout.decode().rstrip() + "\n```"
+
+
+def commit():
+    """The commit measured, and whether the worktree differs from it."""
+    if not shutil.which("git"):
+        return "unknown commit"
+    head = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%h %s"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL).stdout.decode().strip()
+    dirty = subprocess.run(["git", "-C", ROOT, "status", "--porcelain", "--untracked-files=no"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.strip()
+    return (f"commit {head}" if head else "unknown commit") + (" with uncommitted changes" if dirty else "")
 
 
 def machine():
@@ -337,25 +492,28 @@ def machine():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--no-build", action="store_true", help="use build/bench as it is")
+    parser.add_argument("--no-build", action="store_true", help="use build/bench (and build/bench-win32) as they are")
     parser.add_argument("--no-wine", action="store_true", help="skip the Windows build under Wine")
-    parser.add_argument("--quick", action="store_true", help="random 1,000 and 10,000 lines only")
+    parser.add_argument("--quick", action="store_true",
+                        help="random 1,000 and 10,000 lines and 10 lines of 1 MiB only")
     options = parser.parse_args()
 
-    missing = missing_prerequisites()
+    missing = missing_prerequisites(not options.no_wine)
     if missing:
-        # The bench preset also needs Google Benchmark (libbenchmark-dev): its configure step says so.
         sys.exit("\n".join(missing))
     began = time.time()
     if not options.no_build:
         build(["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench"])
     program = os.path.join(BENCH_BUILD, "sortkeys", "sortkeys")
     shared = os.path.join(BENCH_BUILD, "sortkeys", "sortkeys_shared")
+    for built in (program, shared, os.path.join(BENCH_BUILD, "bench", "keyword_tree_bench")):
+        if not os.path.exists(built):
+            stop(f"{built} is missing: run without --no-build")
     data = os.path.join(BENCH_BUILD, "data")
     say("writing the keywords files into " + data)
     files = gen_keywords.write_suite(data, gen_keywords.DEFAULT_SEED)
     if options.quick:
-        files = {key: path for key, path in files.items() if key[0] == "random" and key[1] <= 10_000}
+        files = {key: path for key, path in files.items() if key in QUICK_FILES}
     tools = tools_for(program, shared)
     labels = [t.label for t in tools]
 
@@ -367,22 +525,23 @@ def main():
     results = {}
     for key, path in files.items():
         say(f"timing {os.path.basename(path)}")
-        results[key] = measure(tools, path, key[1])
+        results[key] = measure(tools, path)
 
-    print(f"sortkeys benchmark, {time.strftime('%Y-%m-%d')}; {machine()}")
-    print(f"produced by: python3 bench/compare.py{' --quick' if options.quick else ''}"
-          f"{' --no-wine' if options.no_wine else ''} (hyperfine medians, LC_ALL=C; "
+    wine = None if options.no_wine else wine_section(program, files, outputs, results)
+
+    command = "python3 bench/compare.py" + (" --quick" if options.quick else "") + (
+        " --no-wine" if options.no_wine else "")
+    print(f"sortkeys benchmark, {time.strftime('%Y-%m-%d')}; {commit()}; {machine()}")
+    print(f"produced by: {command} (hyperfine medians, LC_ALL=C, output to /dev/null; "
           "max RSS from /usr/bin/time, for the pipeline its largest process)\n")
     print(main_table(results, labels) + "\n")
     if not options.quick:
         print(growth_table(results, program, data) + "\n")
         print(targets_report(results) + "\n")
-        if not options.no_wine and wine_available():
-            native = {lines: (outputs[("random", lines)], results[("random", lines)]["sortkeys"][0])
-                      for lines in gen_keywords.RANDOM_SIZES}
-            print(wine_section(data, native) + "\n")
-            print("Wine's C runtime and memory manager are not Windows': these figures show the Windows "
-                  "build's behaviour under Wine, not on Windows.\n")
+    if wine:
+        print(wine + "\n")
+        print("Wine's C runtime and memory manager are not Windows': these figures show the Windows "
+              "build's behaviour under Wine, not on Windows.\n")
     if not options.quick:
         print(micro_benchmark() + "\n")
     say(f"compare.py: done in {time.time() - began:.0f} s")
