@@ -188,7 +188,7 @@ void keywords_print(const char* const* sorted, int32_t count, std::FILE* out)
 
 }  // namespace
 
-int sortkeys_run(std::FILE* in, const char* name, std::FILE* out)
+int sortkeys_run(std::FILE* in, const MessageName* name, std::FILE* out)
 {
     RecordBuffer records = {RECORD_BLOCK_EMPTY, 0, 0};
     ReadOutcome outcome = ReadOutcome::out_of_memory;
@@ -217,11 +217,11 @@ int sortkeys_run(std::FILE* in, const char* name, std::FILE* out)
         sorted = nullptr;
         keyword_tree_release(root);
     } else if (outcome == ReadOutcome::read_error) {
-        std::fprintf(out, "Error: unable to read file \"%s\"\n", name);
+        message_print(out, MESSAGE_READ_ERROR, name);
     } else if (outcome == ReadOutcome::utf16) {
-        std::fprintf(out, "Error: the file \"%s\" is UTF-16 text; save it as UTF-8 or ANSI text\n", name);
+        message_print(out, MESSAGE_UTF16, name);
     } else {
-        std::fprintf(out, "Error: not enough memory to sort \"%s\"\n", name);
+        message_print(out, MESSAGE_OUT_OF_MEMORY, name);
     }
     std::free(sorted);
     record_block_release(&records.block);

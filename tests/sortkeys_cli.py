@@ -86,9 +86,11 @@ def cases():
              windows=OPEN_ERROR % b"???.txt"),
         case("a missing Latin-1 name shows in the code page", None, OPEN_ERROR % "Größe-fehlt.txt".encode(), 1,
              args=["Größe-fehlt.txt"], windows=OPEN_ERROR % b"Gr\xf6\xdfe-fehlt.txt"),
-        # Narrowed, this name would be l\xf3dz.txt: that file must stay closed.
-        case("a name is never opened as its nearest narrow likeness", None, OPEN_ERROR % "łódź.txt".encode(), 1,
-             args=["łódź.txt"], files={"lódz.txt": b"wrong\n"}, windows=OPEN_ERROR % b"l\xf3dz.txt"),
+        # Narrowed with look-alikes, this name would be l\xf3dz.txt: that
+        # file must stay closed, and the message must not name it either.
+        case("a name is never opened or shown as its nearest narrow likeness", None,
+             OPEN_ERROR % "łódź.txt".encode(), 1, args=["łódź.txt"], files={"lódz.txt": b"wrong\n"},
+             windows=OPEN_ERROR % b"?\xf3d?.txt"),
         case("a UTF-16 file with a Cyrillic name", None, UTF16_ERROR % "ключи.txt".encode(), 1, args=["ключи.txt"],
              files={"ключи.txt": "\ufeffif\r\n".encode("utf-16-le")}, windows=UTF16_ERROR % b"?????.txt"),
         # Filtering.
