@@ -36,13 +36,14 @@ CommandLine command_line_read(int argc, wchar_t** argv)
 {
     static char program[ANSI_TEXT_SIZE];
     static char name[ANSI_TEXT_SIZE];
-    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false};
+    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false};
     if (argc > 0 && argv[0] != nullptr)
         line.program = {ansi_text(argv[0], program), argv[0]};
     if (argc > 1 && argv[1] != nullptr) {
         line.file = {ansi_text(argv[1], name), argv[1]};
         line.name = argv[1];
-        line.usage_asked = std::wcscmp(argv[1], L"/?") == 0;
+        line.usage_asked = std::wcscmp(argv[1], L"--help") == 0 || std::wcscmp(argv[1], L"/?") == 0;
+        line.version_asked = std::wcscmp(argv[1], L"--version") == 0;
     }
     return line;
 }
@@ -57,15 +58,19 @@ std::FILE* keywords_file_open(const CommandLine* line)
 
 #else
 
+#include <cstring>
+
 // /? is a file name here.
 CommandLine command_line_read(int argc, char** argv)
 {
-    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false};
+    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false};
     if (argc > 0)
         line.program = {argv[0], argv[0]};
     if (argc > 1 && argv[1] != nullptr) {
         line.file = {argv[1], argv[1]};
         line.name = argv[1];
+        line.usage_asked = std::strcmp(argv[1], "--help") == 0;
+        line.version_asked = std::strcmp(argv[1], "--version") == 0;
     }
     return line;
 }

@@ -1,7 +1,6 @@
 // What the command line gives sortkeys: its own name and the keywords
 // file's, each as messages show it and as it was typed, the file's name as
-// the system holds it, to open it by, and on Windows whether it was asked
-// for its usage.
+// the system holds it, to open it by, and what the user asked for.
 #ifndef SORTKEYS_COMMAND_LINE_H
 #define SORTKEYS_COMMAND_LINE_H
 
@@ -14,7 +13,8 @@ struct CommandLine {
     MessageName program;     // as invoked; both null when absent
     MessageName file;        // the first argument; both null when absent
     const SystemChar* name;  // the first argument, to open; null when absent
-    bool usage_asked;        // the first argument is /?, as Windows programs take it
+    bool usage_asked;        // the first argument is --help, or /? on Windows
+    bool version_asked;      // the first argument is --version
 };
 
 // command_line_read: the program's name and first argument from main's.

@@ -52,8 +52,12 @@ int sortkeys_main(const CommandLine* line)
     output_buffer_setup(stdout);
     const bool named = line->program.shown != nullptr && line->program.shown[0] != '\0';
     const MessageName program = named ? line->program : MessageName{"sortkeys", UNNAMED_PROGRAM};
+    // Asked for, the version or the usage is the whole output, and must arrive.
+    if (line->version_asked) {
+        std::fputs("sortkeys " SORTKEYS_VERSION "\n", stdout);
+        return output_closed(stdout) ? 0 : 1;
+    }
     if (line->usage_asked) {
-        // Asked for, the usage is the whole output, and must arrive.
         message_print(stdout, MESSAGE_USAGE, &program);
         return output_closed(stdout) ? 0 : 1;
     }
