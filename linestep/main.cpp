@@ -30,10 +30,11 @@ void output_buffer_setup(std::FILE* out)
         std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
 }
 
-// line_print: the piece and a line feed, as "%s\n" would print them. fwrite
-// goes through the stream's buffer on every C runtime; MinGW's printf hands
-// its output to the runtime a byte at a time, which Wine's runtime writes
-// out at each line feed even to a fully buffered stream.
+// line_print: the piece and a line feed, as "%s\n" would print them, with
+// fwrite, as sortkeys writes: under Wine 8, printf and an fputc of a line
+// feed each reach a fully buffered file at once, one write a line, where
+// fwrite waits for the buffer (counted with
+// `strace -f -e trace=write wine test.exe < /dev/null > out.txt`).
 void line_print(const char* piece, std::FILE* out)
 {
     std::fwrite(piece, 1, std::strlen(piece), out);

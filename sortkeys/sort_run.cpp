@@ -166,9 +166,10 @@ KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
 
 // keywords_print: each record as stored, and a line feed after a record that
 // lacks one (a last line without it, a line cut at a NUL), so that no two
-// keywords ever share an output line. fwrite puts out what "%s" would; the
-// Windows C runtime under Wine writes every formatted print and every fputc
-// of a line feed at once, even to a fully buffered stream, but buffers fwrite.
+// keywords ever share an output line. fwrite puts out what "%s" would, and
+// it is buffered everywhere: under Wine 8, printf and an fputc of a line
+// feed each reach a fully buffered file at once, one write a line (counted
+// with `strace -f -e trace=write wine sortkeys.exe keys.txt > out.txt`).
 void keywords_print(const char* const* sorted, int32_t count, std::FILE* out)
 {
     for (int32_t i = 0; i < count; ++i) {
