@@ -10,9 +10,14 @@ bool record_block_heap_resize(RecordBlock* block, std::size_t size, std::size_t 
         block->size = size;
         return true;
     }
-    const std::size_t wanted = spare > SIZE_MAX - size ? size : size + spare;
+    std::size_t wanted = spare > SIZE_MAX - size ? size : size + spare;
     // The first allocation is a malloc, as the memory-failure tests expect.
     void* resized = block->base == nullptr ? std::malloc(wanted) : std::realloc(block->base, wanted);
+    if (resized == nullptr && wanted != size) {
+        // The spare is only a help; the size itself may still be had.
+        wanted = size;
+        resized = block->base == nullptr ? std::malloc(wanted) : std::realloc(block->base, wanted);
+    }
     if (resized == nullptr) {
         if (shrink) {
             // The bytes are still there; only the trim failed.
