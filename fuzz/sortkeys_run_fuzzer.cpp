@@ -113,7 +113,8 @@ int run(std::FILE* in, std::string* printed)
         std::fprintf(stderr, "sortkeys_run_fuzzer: cannot open the memory streams\n");
         std::abort();
     }
-    const int status = sortkeys_run(in, NAME, out);
+    const MessageName name = {NAME, NAME};
+    const int status = sortkeys_run(in, &name, out);
     std::fclose(out);
     std::fclose(in);
     printed->assign(bytes, size);

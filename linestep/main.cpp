@@ -12,15 +12,6 @@
 #define stream_is_console(stream) (isatty(fileno(stream)) != 0)
 #endif
 
-#ifdef __MINGW32__
-// MinGW's own printf hands its output to fputc a byte at a time, and the
-// C runtime under Wine flushes fputc at every line feed, buffered or not;
-// the runtime's printf writes through the stream buffer.
-#define runtime_printf __ms_printf
-#else
-#define runtime_printf std::printf
-#endif
-
 namespace {
 
 constexpr std::size_t WORK_BUFFER_SIZE = 256;
@@ -39,6 +30,17 @@ void output_buffer_setup(std::FILE* out)
         std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
 }
 
+// line_print: the piece and a line feed, as "%s\n" would print them, with
+// fwrite, as sortkeys writes: under Wine 8, printf and an fputc of a line
+// feed each reach a fully buffered file at once, one write a line, where
+// fwrite waits for the buffer (counted with
+// `strace -f -e trace=write wine test.exe < /dev/null > out.txt`).
+void line_print(const char* piece, std::FILE* out)
+{
+    std::fwrite(piece, 1, std::strlen(piece), out);
+    std::fwrite("\n", 1, 1, out);
+}
+
 // output_closed: close the stream; whether everything printed reached its
 // destination. Some file systems (NFS, quotas) report a failed write only
 // when the file is closed.
@@ -53,12 +55,15 @@ bool output_closed(std::FILE* out)
 int main()
 {
     output_buffer_setup(stdout);
+    // One byte a line and no more: a buffered stream would take all that a
+    // pipe holds, and leave nothing for whoever reads it next.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
     // The tokeniser writes NULs into what it splits, so it gets a copy.
     char work[WORK_BUFFER_SIZE];
     std::memcpy(work, BUILT_IN_TEXT, sizeof BUILT_IN_TEXT);
     char* piece = std::strtok(work, "\n");
     while (piece != nullptr) {
-        runtime_printf("%s\n", piece);
+        line_print(piece, stdout);
         piece = std::strtok(nullptr, "\n");
         // The byte only paces the output; an end of input or a failed read
         // ends this pause alone.

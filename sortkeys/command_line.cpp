@@ -18,12 +18,14 @@ namespace {
 // and no ANSI code page (UTF-8 included) takes more than three bytes a unit.
 constexpr int ANSI_TEXT_SIZE = 3 * 32767 + 1;
 
-// ansi_text: the text in the ANSI code page, as a program that takes its
-// arguments narrow gets it: what the code page lacks becomes its default
-// character, "?".
+// ansi_text: the text in the ANSI code page, "?" for each character the
+// code page lacks. No "best fit" look-alikes: "ł" shown as "l" would name
+// another file, one that may exist. Code pages that take no such choice
+// (UTF-8, which lacks nothing, among them) refuse the flag.
 const char* ansi_text(const wchar_t* text, char* ansi)
 {
-    if (WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, ANSI_TEXT_SIZE, nullptr, nullptr) == 0)
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, ansi, ANSI_TEXT_SIZE, nullptr, nullptr) == 0 &&
+        WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, ANSI_TEXT_SIZE, nullptr, nullptr) == 0)
         ansi[0] = '\0';
     return ansi;
 }
@@ -34,13 +36,14 @@ CommandLine command_line_read(int argc, wchar_t** argv)
 {
     static char program[ANSI_TEXT_SIZE];
     static char name[ANSI_TEXT_SIZE];
-    CommandLine line = {nullptr, nullptr, nullptr, false};
+    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false};
     if (argc > 0 && argv[0] != nullptr)
-        line.program = ansi_text(argv[0], program);
+        line.program = {ansi_text(argv[0], program), argv[0]};
     if (argc > 1 && argv[1] != nullptr) {
-        line.name_shown = ansi_text(argv[1], name);
+        line.file = {ansi_text(argv[1], name), argv[1]};
         line.name = argv[1];
-        line.usage_asked = std::wcscmp(argv[1], L"/?") == 0;
+        line.usage_asked = std::wcscmp(argv[1], L"--help") == 0 || std::wcscmp(argv[1], L"/?") == 0;
+        line.version_asked = std::wcscmp(argv[1], L"--version") == 0;
     }
     return line;
 }
@@ -55,14 +58,20 @@ std::FILE* keywords_file_open(const CommandLine* line)
 
 #else
 
+#include <cstring>
+
 // /? is a file name here.
 CommandLine command_line_read(int argc, char** argv)
 {
-    CommandLine line = {nullptr, nullptr, nullptr, false};
+    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false};
     if (argc > 0)
-        line.program = argv[0];
-    if (argc > 1)
-        line.name_shown = line.name = argv[1];
+        line.program = {argv[0], argv[0]};
+    if (argc > 1 && argv[1] != nullptr) {
+        line.file = {argv[1], argv[1]};
+        line.name = argv[1];
+        line.usage_asked = std::strcmp(argv[1], "--help") == 0;
+        line.version_asked = std::strcmp(argv[1], "--version") == 0;
+    }
     return line;
 }
 

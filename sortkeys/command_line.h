@@ -1,22 +1,20 @@
 // What the command line gives sortkeys: its own name and the keywords
-// file's, each as messages show it, the file's name as the system holds it,
-// to open it by, and on Windows whether it was asked for its usage.
+// file's, each as messages show it and as it was typed, the file's name as
+// the system holds it, to open it by, and what the user asked for.
 #ifndef SORTKEYS_COMMAND_LINE_H
 #define SORTKEYS_COMMAND_LINE_H
 
 #include <cstdio>
 
-#ifdef _WIN32
-using SystemChar = wchar_t;  // Windows holds names as UTF-16
-#else
-using SystemChar = char;  // elsewhere a name is bytes
-#endif
+#include "messages.h"
+#include "system_char.h"
 
 struct CommandLine {
-    const char* program;     // as invoked; null when absent
-    const char* name_shown;  // the first argument; null when absent
-    const SystemChar* name;  // the first argument; null when absent
-    bool usage_asked;        // the first argument is /?, as Windows programs take it
+    MessageName program;     // as invoked; both null when absent
+    MessageName file;        // the first argument; both null when absent
+    const SystemChar* name;  // the first argument, to open; null when absent
+    bool usage_asked;        // the first argument is --help, or /? on Windows
+    bool version_asked;      // the first argument is --version
 };
 
 // command_line_read: the program's name and first argument from main's.

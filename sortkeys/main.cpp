@@ -2,26 +2,23 @@
 #include <cstdio>
 
 #include "command_line.h"
+#include "messages.h"
 #include "sort_run.h"
 
 #ifdef _WIN32
 #include <io.h>
 #define stream_is_console(stream) (_isatty(_fileno(stream)) != 0)
+#define UNNAMED_PROGRAM L"sortkeys"
 #else
 #include <unistd.h>
 #define stream_is_console(stream) (isatty(fileno(stream)) != 0)
+#define UNNAMED_PROGRAM "sortkeys"
 #endif
 
 namespace {
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
 constexpr std::size_t INPUT_BUFFER_SIZE = 1 << 16;
-
-void usage(const char* program)
-{
-    std::printf("Usage: %s filename [ > out_file ]\n", program);
-    std::printf("where filename is the name of the keywords file to sort\n");
-}
 
 // A file or a pipe gets full buffering: some C runtimes would otherwise
 // write every record on its own. A console keeps the runtime's default.
@@ -53,28 +50,31 @@ bool output_closed(std::FILE* out)
 int sortkeys_main(const CommandLine* line)
 {
     output_buffer_setup(stdout);
-    const bool named = line->program != nullptr && line->program[0] != '\0';
-    const char* program = named ? line->program : "sortkeys";
+    const bool named = line->program.shown != nullptr && line->program.shown[0] != '\0';
+    const MessageName program = named ? line->program : MessageName{"sortkeys", UNNAMED_PROGRAM};
+    // Asked for, the version or the usage is the whole output, and must arrive.
+    if (line->version_asked) {
+        std::fputs("sortkeys " SORTKEYS_VERSION "\n", stdout);
+        return output_closed(stdout) ? 0 : 1;
+    }
     if (line->usage_asked) {
-        // Asked for, the usage is the whole output, and must arrive.
-        usage(program);
+        message_print(stdout, MESSAGE_USAGE, &program);
         return output_closed(stdout) ? 0 : 1;
     }
     if (line->name == nullptr || line->name[0] == '\0') {
-        usage(program);
+        message_print(stdout, MESSAGE_USAGE, &program);
         return 1;
     }
     std::FILE* in = keywords_file_open(line);
     if (in == nullptr) {
-        std::printf("Error: unable to open file \"%s\"\n", line->name_shown);
-        std::printf("Make sure the file exists and that the path you specified is correct\n");
+        message_print(stdout, MESSAGE_OPEN_ERROR, &line->file);
         return 1;
     }
     input_buffer_setup(in);
-    int status = sortkeys_run(in, line->name_shown, stdout);
+    int status = sortkeys_run(in, &line->file, stdout);
     std::fclose(in);
     if (status == 0 && !output_closed(stdout)) {
-        std::fputs("Error: unable to write the sorted keywords\n", stderr);
+        std::fputs(MESSAGE_WRITE_ERROR, stderr);
         status = 1;
     }
     return status;

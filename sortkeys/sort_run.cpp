@@ -6,6 +6,7 @@
 
 #include "keyword_tree.h"
 #include "prefetch.h"
+#include "record_block.h"
 
 namespace {
 
@@ -14,11 +15,11 @@ constexpr std::size_t RECORD_SLOT_SIZE = 64;
 constexpr int32_t PRINT_PREFETCH_DISTANCE = 16;
 
 // Records lie one after another in 64-byte slots of one block; a record
-// longer than 63 bytes spans as many consecutive slots as it needs. The
-// block is always exactly as large as the slots in use (at least one).
+// longer than 63 bytes spans as many consecutive slots as it needs. As the
+// run sees it, the block is always exactly as large as the slots in use (at
+// least one).
 struct RecordBuffer {
-    char* slots;
-    std::size_t allocated_slots;
+    RecordBlock block;
     std::size_t used_slots;
     int32_t count;
 };
@@ -30,32 +31,33 @@ std::size_t slots_for_text(std::size_t length)
     return (length + 1 + RECORD_SLOT_SIZE - 1) / RECORD_SLOT_SIZE;
 }
 
-// record_buffer_reserve: grow the block to exactly `slots` slots.
-bool record_buffer_reserve(RecordBuffer* records, std::size_t slots)
+// record_buffer_resize: make the block exactly `slots` slots, with room for
+// `spare_slots` more held ready.
+bool record_buffer_resize(RecordBuffer* records, std::size_t slots, std::size_t spare_slots)
 {
-    if (slots <= records->allocated_slots)
-        return true;
     if (slots > SIZE_MAX / RECORD_SLOT_SIZE)
         return false;
-    void* grown = std::realloc(records->slots, slots * RECORD_SLOT_SIZE);
-    if (grown == nullptr)
-        return false;
-    records->slots = static_cast<char*>(grown);
-    records->allocated_slots = slots;
-    return true;
+    const std::size_t spare = spare_slots > SIZE_MAX / RECORD_SLOT_SIZE ? 0 : spare_slots * RECORD_SLOT_SIZE;
+    return record_block_resize(&records->block, slots * RECORD_SLOT_SIZE, spare);
 }
 
 // record_append: add `length` bytes to the open record that starts at slot
-// `start` and already holds `held` bytes, and keep it NUL-terminated.
-bool record_append(RecordBuffer* records, std::size_t start, std::size_t held,
-                   const char* bytes, std::size_t length)
+// `start` and already holds `held` bytes, and keep it NUL-terminated. A
+// record that goes on growing (a long line, 255 bytes a read) gets room for
+// as much again as it holds, so that it is not resized on every read; the
+// next record's exact growth gives back what is left.
+bool record_append(RecordBuffer* records, std::size_t start, std::size_t held, const char* bytes,
+                   std::size_t length)
 {
     if (length > SIZE_MAX - 1 - held)
         return false;
     const std::size_t end_slot = start + slots_for_text(held + length);
-    if (end_slot < start || !record_buffer_reserve(records, end_slot))
+    if (end_slot < start)
         return false;
-    char* text = records->slots + start * RECORD_SLOT_SIZE;
+    if (end_slot * RECORD_SLOT_SIZE > records->block.size &&
+        !record_buffer_resize(records, end_slot, held == 0 ? 0 : slots_for_text(held)))
+        return false;
+    char* text = records->block.base + start * RECORD_SLOT_SIZE;
     std::memcpy(text + held, bytes, length);
     text[held + length] = '\0';
     records->used_slots = end_slot;
@@ -135,7 +137,12 @@ ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
         }
         at_line_start = line[delivered - 1] == '\n';
     }
-    return std::ferror(in) ? ReadOutcome::read_error : ReadOutcome::complete;
+    if (std::ferror(in))
+        return ReadOutcome::read_error;
+    // The last record may have been a long line: its spare goes back.
+    if (!record_buffer_resize(records, records->used_slots > 0 ? records->used_slots : 1, 0))
+        return ReadOutcome::out_of_memory;
+    return ReadOutcome::complete;
 }
 
 // records_tree_build: one node per record, inserted in file order; null
@@ -143,7 +150,7 @@ ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
 KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
 {
     KeywordNode* root = nullptr;
-    const char* text = records->slots;
+    const char* text = records->block.base;
     for (int32_t i = 0; i < records->count; ++i) {
         KeywordNode* node = keyword_node_create(text);
         if (node == nullptr) {
@@ -159,9 +166,10 @@ KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
 
 // keywords_print: each record as stored, and a line feed after a record that
 // lacks one (a last line without it, a line cut at a NUL), so that no two
-// keywords ever share an output line. fwrite puts out what "%s" would; the
-// Windows C runtime under Wine writes every formatted print and every fputc
-// of a line feed at once, even to a fully buffered stream, but buffers fwrite.
+// keywords ever share an output line. fwrite puts out what "%s" would, and
+// it is buffered everywhere: under Wine 8, printf and an fputc of a line
+// feed each reach a fully buffered file at once, one write a line (counted
+// with `strace -f -e trace=write wine sortkeys.exe keys.txt > out.txt`).
 void keywords_print(const char* const* sorted, int32_t count, std::FILE* out)
 {
     for (int32_t i = 0; i < count; ++i) {
@@ -181,11 +189,11 @@ void keywords_print(const char* const* sorted, int32_t count, std::FILE* out)
 
 }  // namespace
 
-int sortkeys_run(std::FILE* in, const char* name, std::FILE* out)
+int sortkeys_run(std::FILE* in, const MessageName* name, std::FILE* out)
 {
-    RecordBuffer records = {static_cast<char*>(std::malloc(RECORD_SLOT_SIZE)), 1, 0, 0};
+    RecordBuffer records = {RECORD_BLOCK_EMPTY, 0, 0};
     ReadOutcome outcome = ReadOutcome::out_of_memory;
-    if (records.slots != nullptr)
+    if (record_buffer_resize(&records, 1, 0))
         outcome = records_read(in, &records);
     const char** sorted = nullptr;
     if (outcome == ReadOutcome::complete) {
@@ -210,13 +218,13 @@ int sortkeys_run(std::FILE* in, const char* name, std::FILE* out)
         sorted = nullptr;
         keyword_tree_release(root);
     } else if (outcome == ReadOutcome::read_error) {
-        std::fprintf(out, "Error: unable to read file \"%s\"\n", name);
+        message_print(out, MESSAGE_READ_ERROR, name);
     } else if (outcome == ReadOutcome::utf16) {
-        std::fprintf(out, "Error: the file \"%s\" is UTF-16 text; save it as UTF-8 or ANSI text\n", name);
+        message_print(out, MESSAGE_UTF16, name);
     } else {
-        std::fprintf(out, "Error: not enough memory to sort \"%s\"\n", name);
+        message_print(out, MESSAGE_OUT_OF_MEMORY, name);
     }
     std::free(sorted);
-    std::free(records.slots);
+    record_block_release(&records.block);
     return outcome == ReadOutcome::complete ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 //   ALLOC_FAIL_SIZE      a request of exactly this many bytes, or
 //   ALLOC_FAIL_MIN_SIZE  a request of at least this many bytes
 //   ALLOC_FAIL_NTH       the n-th such request (default 1); only it fails
+//   ALLOC_FAIL_ONWARD    when set, every such request after it fails too,
+//                        as when memory has run out
 //   ALLOC_FAIL_REPORT    a file that gets "CALL SIZE #N" when that request
 //                        fails, so that the caller can tell it was reached
 // Linux with glibc only: the real allocator is called by its glibc names.
@@ -27,6 +29,7 @@ struct Choice {
     bool at_least;
     unsigned long nth;
     unsigned long seen;
+    bool onward;
     const char* report;
 };
 
@@ -35,7 +38,7 @@ struct Choice {
 // environment; the choice is read at the first call after that.
 Choice* choice()
 {
-    static Choice chosen = {nullptr, 0, false, 1, 0, nullptr};
+    static Choice chosen = {nullptr, 0, false, 1, 0, false, nullptr};
     static bool read = false;
     if (!read && environ != nullptr) {
         read = true;
@@ -48,6 +51,7 @@ Choice* choice()
         const char* nth = std::getenv("ALLOC_FAIL_NTH");
         if (nth != nullptr)
             chosen.nth = std::strtoul(nth, nullptr, 10);
+        chosen.onward = std::getenv("ALLOC_FAIL_ONWARD") != nullptr;
         chosen.report = std::getenv("ALLOC_FAIL_REPORT");
     }
     return &chosen;
@@ -75,9 +79,11 @@ bool failing(const char* call, std::size_t size)
         return false;
     if (chosen->at_least ? size < chosen->size : size != chosen->size)
         return false;
-    if (++chosen->seen != chosen->nth)
+    ++chosen->seen;
+    if (chosen->seen < chosen->nth || (chosen->seen > chosen->nth && !chosen->onward))
         return false;
-    report_write(chosen, size);
+    if (chosen->seen == chosen->nth)
+        report_write(chosen, size);
     errno = ENOMEM;
     return true;
 }

@@ -86,9 +86,11 @@ def cases():
              windows=OPEN_ERROR % b"???.txt"),
         case("a missing Latin-1 name shows in the code page", None, OPEN_ERROR % "Größe-fehlt.txt".encode(), 1,
              args=["Größe-fehlt.txt"], windows=OPEN_ERROR % b"Gr\xf6\xdfe-fehlt.txt"),
-        # Narrowed, this name would be l\xf3dz.txt: that file must stay closed.
-        case("a name is never opened as its nearest narrow likeness", None, OPEN_ERROR % "łódź.txt".encode(), 1,
-             args=["łódź.txt"], files={"lódz.txt": b"wrong\n"}, windows=OPEN_ERROR % b"l\xf3dz.txt"),
+        # Narrowed with look-alikes, this name would be l\xf3dz.txt: that
+        # file must stay closed, and the message must not name it either.
+        case("a name is never opened or shown as its nearest narrow likeness", None,
+             OPEN_ERROR % "łódź.txt".encode(), 1, args=["łódź.txt"], files={"lódz.txt": b"wrong\n"},
+             windows=OPEN_ERROR % b"?\xf3d?.txt"),
         case("a UTF-16 file with a Cyrillic name", None, UTF16_ERROR % "ключи.txt".encode(), 1, args=["ключи.txt"],
              files={"ключи.txt": "\ufeffif\r\n".encode("utf-16-le")}, windows=UTF16_ERROR % b"?????.txt"),
         # Filtering.
@@ -181,7 +183,8 @@ def cases():
     for what, content, fail in (
             ("the record buffer's first slot", b"b\na\n", dict(call="malloc", size=64)),
             ("the record buffer's growth for a new record", b"b\na\n", dict(call="realloc", size=128)),
-            ("the record buffer's growth for a long line", long_record, dict(call="realloc", min_size=4096)),
+            ("the record buffer's growth for a long line", long_record,
+             dict(call="realloc", min_size=4096, onward=1)),
             ("the pointer array", thousand, dict(call="malloc", size=8000)),
             ("the first node", five, dict(call="malloc", size=node_size)),
             ("the last node", five, dict(call="malloc", size=node_size, nth=5))):
@@ -189,6 +192,11 @@ def cases():
                    fail=fail, only="linux", unsanitized=True)
     yield case("no request past the last node is node-sized", five, b"a\nb\nc\nd\ne\n",
                fail=dict(call="malloc", size=node_size, nth=6), only="linux", unsanitized=True)
+    # A one-mebibyte line arrives in 4,112 reads; its record grows by
+    # doubling, not once a read: no 40 requests of 4 KiB or more are made.
+    yield case("a one-mebibyte line grows its record a few times, not once a read", b"b\n" + mib_line + b"\na\n",
+               b"a\nb\n" + mib_line + b"\n", fail=dict(call="realloc", min_size=4096, nth=40, onward=1),
+               only="linux", unsanitized=True)
     # Real files too large for an address-space limit, on the program as
     # shipped: a 50 MiB keyword under 40 MiB, and a million records (64 MB
     # of slots, an 8 MB pointer array, 32 MB of nodes) under three limits.

@@ -1,0 +1,34 @@
+// The memory of the record buffer: one contiguous block that grows at its
+// end and may move when it grows, so no pointer into it outlives a resize.
+#ifndef SORTKEYS_RECORD_BLOCK_H
+#define SORTKEYS_RECORD_BLOCK_H
+
+#include <cstddef>
+
+struct RecordBlock {
+    char* base;             // null before the first resize
+    std::size_t size;       // the bytes the caller may use
+    std::size_t available;  // the bytes usable without asking the system
+    std::size_t reserved;   // Windows: the address space held for the block
+    std::size_t moves;      // how often the block was copied to a new place
+    bool on_heap;           // Windows: no address space could be had
+};
+
+constexpr RecordBlock RECORD_BLOCK_EMPTY = {nullptr, 0, 0, 0, 0, false};
+
+// record_block_resize: make the block exactly `size` bytes as the caller
+// sees it, keeping its first bytes. `spare` asks for room to grow by that
+// much more without a new allocation (a long line in progress); 0 gives
+// back what a previous spare left over. False, with the block unchanged,
+// when the memory cannot be had.
+bool record_block_resize(RecordBlock* block, std::size_t size, std::size_t spare);
+
+// record_block_release: give the block back; it is then empty.
+void record_block_release(RecordBlock* block);
+
+// The same on the C heap: the block everywhere but on Windows, and there
+// where no address space can be reserved.
+bool record_block_heap_resize(RecordBlock* block, std::size_t size, std::size_t spare);
+void record_block_heap_release(RecordBlock* block);
+
+#endif
