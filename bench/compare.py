@@ -342,11 +342,13 @@ def wine_runs(seconds):
 
 class WineServer:
     """One persistent wineserver for the prefix, so that no run pays for
-    starting one. Any server left in the prefix is waited out first."""
+    starting one. A server left in the prefix (by a run that was stopped)
+    is ended first: the prefix is the benchmark's own."""
 
     def __init__(self, env):
         self.env = env
         os.makedirs(env["WINEPREFIX"], exist_ok=True)
+        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         run_checked(["wineserver", "-w"], "waiting for the prefix's wineserver", env=env)
         self.process = subprocess.Popen(["wineserver", "-f", "-p"], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
