@@ -64,6 +64,11 @@ def cases():
     chain = [b"key%06d" % i for i in range(30000)]
     long_lines = [long_line(n, n) for n in LONG_LENGTHS]
     mib_line = long_line(1 << 20, 1)
+    # Lines around a UTF-8 byte-order mark, first bytes 7F to FF; "zeta"
+    # first, so that the file's first two bytes are no UTF-16 mark.
+    bom_neighbours = [b"zeta"] + shuffled([b"\x7f", b"\xc3\xa9", b"\xee\xbf\xbf", b"\xef\xbb\xbe", b"\xef\xbb\xbf",
+                                           b"\xef\xbb\xbf# no comment", b"\xef\xbb\xc0", b"\xef\xbc"]
+                                          + [bytes([first]) + b"x" for first in range(0xF0, 0x100)], 13)
     yield from [
         # Command line.
         case("usage when the argument is absent", None, USAGE, 1, args=[], usage=True),
@@ -107,8 +112,10 @@ def cases():
         case("capitals sort before small letters", b"apple\nZebra\n", b"Zebra\napple\n"),
         case("a line feed sorts before a blank", b"abc d\nabc\n", b"abc\nabc d\n"),
         case("bytes of 128 and above sort after seven-bit ones", b"a\xc8\naz\n\x80\n~\n", b"az\na\xc8\n~\n\x80\n"),
-        case("a byte-order mark line is a keyword that sorts last", b"\xef\xbb\xbf# no comment\nzeta\n#c\n",
-             b"zeta\n\xef\xbb\xbf# no comment\n"),
+        # EF BB BF is bytes like any other: a line it begins is a keyword,
+        # after every line whose first byte is below EF, before F0 to FF.
+        case("a byte-order mark line sorts after first bytes below EF, before F0 to FF", lines_file(bom_neighbours),
+             sorted_output(bom_neighbours)),
         case("duplicates all stay, side by side", b"b\na\nb\nc\na\nb\n", b"a\na\nb\nb\nb\nc\n"),
         # A UTF-16 byte-order mark as the first two bytes refuses the file;
         # anything else is bytes, a UTF-8 mark included.
