@@ -4,7 +4,9 @@
 The program prints four lines and reads one byte of standard input after
 each. Three tables of cases:
 
-- batch: standard input from a file; the exact output bytes and status.
+- batch: standard input from a file; the exact output bytes and status,
+  also when writing to a full disk, or when only the close of standard
+  output fails (Linux, a preloaded library: close_fail.cpp).
 - held: standard input a pipe that stays open; while the program waits,
   nothing may reach standard output (a file or a pipe); when the pipe
   closes, the four lines arrive.
@@ -29,7 +31,7 @@ import tempfile
 import termios
 import time
 
-from case_report import Failure, check, report
+from case_report import Failure, add_selection_options, check, report, selected
 
 LINES = [b"line 1", b"line 2 sdgfd", b" line 3", b"line 32543654262"]
 # Upper bound for anything that must happen (Wine can be slow to start).
@@ -38,6 +40,7 @@ DEADLINE = 60.0
 QUIET = 1.0
 POLL = 0.02
 END = "end"
+CLOSE_FAILS = "close fails"
 HANG_UP = "hang up"
 
 
@@ -54,6 +57,7 @@ BATCH = [
     ("exactly four bytes in advance", b"\n\n\n\n", "capture", 0),
     ("many bytes of every value in advance", bytes(range(256)) * 64, "capture", 0),
     ("a failed write is status 1", b"", "/dev/full", 1),
+    ("a failed close after every line was written is status 1", b"", CLOSE_FAILS, 1),
 ]
 
 HELD = [
@@ -91,15 +95,19 @@ def wait_exit(process, deadline=DEADLINE):
 
 
 def run_batch(options, stdin_bytes, stdout_kind, status):
+    command, environment = options.command, None
+    if stdout_kind == CLOSE_FAILS:
+        command, environment = [options.shared_program], dict(os.environ, LD_PRELOAD=options.close_fail)
+    captured = stdout_kind in ("capture", CLOSE_FAILS)
     with tempfile.TemporaryDirectory() as folder:
         stdin_path = os.path.join(folder, "in")
         with open(stdin_path, "wb") as file:
             file.write(stdin_bytes)
         with open(stdin_path, "rb") as stdin, \
-                open(stdout_kind, "wb") if stdout_kind != "capture" else tempfile.TemporaryFile() as out:
-            result = subprocess.run(options.command, stdin=stdin, stdout=out, stderr=subprocess.PIPE,
+                tempfile.TemporaryFile() if captured else open(stdout_kind, "wb") as out:
+            result = subprocess.run(command, stdin=stdin, stdout=out, stderr=subprocess.PIPE, env=environment,
                                     timeout=DEADLINE)
-            if stdout_kind == "capture":
+            if captured:
                 out.seek(0)
                 got = out.read()
                 check(got == shown(4, options.line_end), "stdout %r" % got)
@@ -254,12 +262,13 @@ def run_console(options, steps):
         process.stderr.close()
 
 
-def selected_cases(platform):
+def runnable_cases(options):
     for name, stdin_bytes, stdout_kind, status in BATCH:
-        yield name, run_batch, (stdin_bytes, stdout_kind, status)
+        if stdout_kind != CLOSE_FAILS or options.close_fail:
+            yield name, run_batch, (stdin_bytes, stdout_kind, status)
     for name, sent, stdout_kind, ends in HELD:
         yield name, run_held, (sent, stdout_kind, ends)
-    if platform == "linux":
+    if options.platform == "linux":
         for name, steps in CONSOLE:
             yield "console: " + name, run_console, (steps,)
 
@@ -279,11 +288,19 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--platform", choices=["linux", "windows"], required=True)
     parser.add_argument("--emulator", action="append", default=[])
+    parser.add_argument("--close-fail", help="the library (close_fail.cpp) that fails the close of standard output")
+    parser.add_argument("--shared-program", help="test linked with the shared C library, for --close-fail")
+    add_selection_options(parser)
     options = parser.parse_args()
+    if bool(options.close_fail) != bool(options.shared_program):
+        parser.error("--close-fail and --shared-program go together")
+    if options.close_fail:
+        options.close_fail = os.path.abspath(options.close_fail)
+        options.shared_program = os.path.abspath(options.shared_program)
     options.command = options.emulator + [os.path.abspath(options.program)]
     options.line_end = b"\r\n" if options.platform == "windows" else b"\n"
 
-    cases = list(selected_cases(options.platform))
+    cases = selected(runnable_cases(options), options, lambda c: c[0])
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
         problems = pool.map(lambda c: run_case(options, c[1], c[2]), cases)
         return report("linestep_cli", options.platform, ((c[0], p) for c, p in zip(cases, problems)))

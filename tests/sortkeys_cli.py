@@ -13,12 +13,11 @@ import concurrent.futures
 import os
 import random
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 
-from case_report import absolute_words, report
+from case_report import absolute_words, add_selection_options, report, selected
 
 KEYS = "k.txt"
 USAGE = b"Usage: %s filename [ > out_file ]\nwhere filename is the name of the keywords file to sort\n"
@@ -59,7 +58,7 @@ def long_line(length, seed):
     return bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz0123456789 #") for _ in range(length - 1)) + b"!"
 
 
-def cases():
+def cases(options):
     sorted_words = sorted_output(WORDS)
     chain = [b"key%06d" % i for i in range(30000)]
     long_lines = [long_line(n, n) for n in LONG_LENGTHS]
@@ -177,13 +176,19 @@ def cases():
     # fails, and the final flush then has nothing left to fail on.
     yield case("a failed write of a line longer than the output buffer", b"w" * (100 << 10) + b"\n", b"", 1,
                stdout_path="/dev/full", stderr=WRITE_ERROR, only="linux")
+    # Every write succeeds and only the close of standard output fails, as
+    # on NFS or past a quota (see close_fail.cpp): the list is all there,
+    # and the run still fails.
+    yield case("a failed close of standard output after the list is a failure", b"b\na\n", b"a\nb\n", 1,
+               stderr=WRITE_ERROR, close_fail=True, only="linux", unsanitized=True)
     # Each allocation the run makes, failed on its own (see alloc_fail.cpp):
     # the first slot of the record buffer, its growth for a new record and
-    # for a long line, the pointer array of 1000 records (8000 bytes), and
-    # the first and the last of five nodes. The last row fails the sixth
-    # node-sized request, which no run of five records makes: so the five
-    # before it are the nodes.
-    node_size = 3 * struct.calcsize("P")
+    # for a long line, the pointer array of 1000 records, and the first and
+    # the last of five nodes. The last row fails the sixth node-sized
+    # request, which no run of five records makes: so the five before it are
+    # the nodes. The sizes of a pointer and a node are the build's (none
+    # without --alloc-fail, whose cases are then skipped).
+    node_size, pointer_size = options.node_size or 0, options.pointer_size or 0
     five = b"e\nb\nd\na\nc\n"
     thousand = lines_file(b"%04d" % i for i in shuffled(range(1000), 11))
     long_record = b"a\n" + b"L" * 5000 + b"\nb\n"
@@ -192,7 +197,7 @@ def cases():
             ("the record buffer's growth for a new record", b"b\na\n", dict(call="realloc", size=128)),
             ("the record buffer's growth for a long line", long_record,
              dict(call="realloc", min_size=4096, onward=1)),
-            ("the pointer array", thousand, dict(call="malloc", size=8000)),
+            ("the pointer array", thousand, dict(call="malloc", size=1000 * pointer_size)),
             ("the first node", five, dict(call="malloc", size=node_size)),
             ("the last node", five, dict(call="malloc", size=node_size, nth=5))):
         yield case("out of memory for %s lists nothing" % what, content, MEMORY_ERROR % KEYS.encode(), 1,
@@ -278,7 +283,17 @@ def expectation(test, options):
 
 
 def run_case(test, options):
-    """Returns None when the case passes, or what went wrong."""
+    """Returns None when the case passes, or what went wrong: a run that hangs
+    or cannot start fails its own case, not the suite."""
+    try:
+        return case_problems(test, options)
+    except subprocess.TimeoutExpired as error:
+        return "still running after %g s: %s" % (error.timeout, " ".join(error.cmd))
+    except OSError as error:
+        return "%s: %s" % (type(error).__name__, error)
+
+
+def case_problems(test, options):
     with tempfile.TemporaryDirectory() as folder:
         # Folders first: files may lie in them.
         for name in test.get("dirs", []):
@@ -293,11 +308,12 @@ def run_case(test, options):
         environment = None
         report_path = os.path.join(folder, "alloc-fail-report")
         if "fail" in test:
-            if not options.alloc_fail:
-                return "needs --alloc-fail and --shared-program"
             program = options.shared_program
             environment = dict(os.environ, LD_PRELOAD=options.alloc_fail, ALLOC_FAIL_REPORT=report_path,
                                **{"ALLOC_FAIL_" + key.upper(): str(value) for key, value in test["fail"].items()})
+        if test.get("close_fail"):
+            program = options.shared_program
+            environment = dict(os.environ, LD_PRELOAD=options.close_fail)
         if "spawn" in test:
             command = options.emulator + [options.spawn_nameless] + test["spawn"] + [program]
         else:
@@ -314,7 +330,7 @@ def run_case(test, options):
         stdout_path = test.get("stdout_path")
         with open(stdout_path, "wb") if stdout_path else tempfile.TemporaryFile(dir=folder) as out:
             result = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.PIPE, env=environment, timeout=600)
+                                    stderr=subprocess.PIPE, env=environment, timeout=options.timeout)
             if stdout_path:
                 got = b""
             else:
@@ -355,6 +371,9 @@ def shorten(data):
 
 
 QUICK_LIMIT = 64 << 10
+# Far above the slowest case (a 30,000-line sorted file under Wine or the
+# sanitizers), so that only a hang reaches it.
+CASE_TIMEOUT = 180
 
 
 def files_size(test):
@@ -364,8 +383,18 @@ def files_size(test):
 def unwrappable(test):
     """Under a wrapper, a spawn case would check spawn_nameless, and valgrind
     names the program itself; a memory limit would bind the wrapper too, and
-    valgrind's allocator replaces the one the allocation shim fails."""
-    return "spawn" in test or "address_space" in test or "fail" in test
+    valgrind's allocator replaces the one the allocation shim fails, and its
+    own preloads the close shim."""
+    return "spawn" in test or "address_space" in test or "fail" in test or "close_fail" in test
+
+
+def needs_missing(test, options):
+    """What a case needs that the command line did not give, or None."""
+    if "fail" in test and not options.alloc_fail:
+        return "--alloc-fail"
+    if test.get("close_fail") and not options.close_fail:
+        return "--close-fail"
+    return None
 
 
 def main():
@@ -376,35 +405,45 @@ def main():
     parser.add_argument("--emulator", action="append", default=[])
     parser.add_argument("--wrapper", default="", help="a command to run the program under, e.g. valgrind")
     parser.add_argument("--sanitized", action="store_true", help="skip cases that limit or fail memory")
+    parser.add_argument("--shared-program", help="sortkeys linked with the shared C library, for the preloaded shims")
     parser.add_argument("--alloc-fail", help="the allocation-failure library (alloc_fail.cpp) to preload")
-    parser.add_argument("--shared-program", help="sortkeys linked with the shared C library, for --alloc-fail")
+    parser.add_argument("--pointer-size", type=int, help="the build's pointer size in bytes, for --alloc-fail")
+    parser.add_argument("--node-size", type=int, help="the build's keyword tree node size in bytes, for --alloc-fail")
+    parser.add_argument("--close-fail", help="the library (close_fail.cpp) that fails the close of standard output")
     parser.add_argument("--quick", action="store_true",
                         help="skip cases whose files exceed %d KiB (too slow under valgrind)" % (QUICK_LIMIT >> 10))
+    parser.add_argument("--timeout", type=float, default=CASE_TIMEOUT,
+                        help="seconds after which a run fails its case (default %(default)g)")
+    add_selection_options(parser)
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)
     options.spawn_nameless = os.path.abspath(options.spawn_nameless)
-    if bool(options.alloc_fail) != bool(options.shared_program):
-        parser.error("--alloc-fail and --shared-program go together")
-    if options.alloc_fail:
-        options.alloc_fail = os.path.abspath(options.alloc_fail)
-        options.shared_program = os.path.abspath(options.shared_program)
+    if options.alloc_fail and not (options.pointer_size and options.node_size):
+        parser.error("--alloc-fail needs --pointer-size and --node-size")
+    if (options.alloc_fail or options.close_fail) and not options.shared_program:
+        parser.error("--alloc-fail and --close-fail need --shared-program")
+    for name in ("alloc_fail", "close_fail", "shared_program"):
+        if getattr(options, name):
+            setattr(options, name, os.path.abspath(getattr(options, name)))
     options.emulator = absolute_words(options.emulator)
     options.emulator += options.wrapper.split()
 
-    runnable = [t for t in cases() if t.get("only", options.platform) == options.platform]
+    runnable = selected([t for t in cases(options) if t.get("only", options.platform) == options.platform],
+                        options, lambda t: t["name"])
 
     def skipped(t):
         return ((options.sanitized and t.get("unsanitized"))
                 or (options.quick and files_size(t) > QUICK_LIMIT)
-                or (options.wrapper and unwrappable(t)))
+                or (options.wrapper and unwrappable(t))
+                or needs_missing(t, options))
 
-    selected = [t for t in runnable if not skipped(t)]
-    if len(selected) < len(runnable):
-        print("sortkeys_cli: skipping %d cases: %s" % (len(runnable) - len(selected),
+    chosen = [t for t in runnable if not skipped(t)]
+    if len(chosen) < len(runnable):
+        print("sortkeys_cli: skipping %d cases: %s" % (len(runnable) - len(chosen),
               "; ".join(t["name"] for t in runnable if skipped(t))))
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
-        problems = pool.map(lambda t: run_case(t, options), selected)
-        return report("sortkeys_cli", options.platform, ((t["name"], p) for t, p in zip(selected, problems)))
+        problems = pool.map(lambda t: run_case(t, options), chosen)
+        return report("sortkeys_cli", options.platform, ((t["name"], p) for t, p in zip(chosen, problems)))
 
 
 if __name__ == "__main__":
