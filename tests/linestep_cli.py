@@ -264,8 +264,7 @@ def run_console(options, steps):
 
 def runnable_cases(options):
     for name, stdin_bytes, stdout_kind, status in BATCH:
-        if stdout_kind != CLOSE_FAILS or options.close_fail:
-            yield name, run_batch, (stdin_bytes, stdout_kind, status)
+        yield name, run_batch, (stdin_bytes, stdout_kind, status)
     for name, sent, stdout_kind, ends in HELD:
         yield name, run_held, (sent, stdout_kind, ends)
     if options.platform == "linux":
@@ -300,7 +299,12 @@ def main():
     options.command = options.emulator + [os.path.abspath(options.program)]
     options.line_end = b"\r\n" if options.platform == "windows" else b"\n"
 
-    cases = selected(runnable_cases(options), options, lambda c: c[0])
+    runnable = selected(runnable_cases(options), options, lambda c: c[0])
+    # The failed close needs the preloaded library, which only Linux builds have.
+    cases = [c for c in runnable if options.close_fail or not (c[1] is run_batch and c[2][1] == CLOSE_FAILS)]
+    if len(cases) < len(runnable):
+        print("linestep_cli: skipping %d cases without --close-fail: %s" % (len(runnable) - len(cases),
+              "; ".join(c[0] for c in runnable if c not in cases)))
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
         problems = pool.map(lambda c: run_case(options, c[1], c[2]), cases)
         return report("linestep_cli", options.platform, ((c[0], p) for c, p in zip(cases, problems)))
