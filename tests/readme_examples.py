@@ -12,7 +12,8 @@ A block runs in one POSIX shell (sh), so `echo $?` shows the status of the
 command before it and files made by one command are there for the next. Its
 working folder is a fresh one laid out as the unpacked Linux archive:
 bin/sortkeys and libexec/sortkeys/test are this build's programs, and bin is
-first on PATH; nothing else is in it. Blocks share nothing.
+first on PATH; nothing else is in it. Blocks share nothing. The locale is
+C.UTF-8.
 """
 
 import argparse
@@ -94,7 +95,10 @@ def run_block(block, options):
     marker = "readme-example-end-" + secrets.token_hex(8)
     with tempfile.TemporaryDirectory(prefix="readme-example-") as folder:
         archive_layout(folder, options.sortkeys, options.test)
-        environment = dict(os.environ, PATH=os.path.join(folder, "bin") + os.pathsep + os.environ.get("PATH", ""))
+        # The C.UTF-8 locale: other tools' messages in English, whatever the
+        # machine's language.
+        environment = dict(os.environ, PATH=os.path.join(folder, "bin") + os.pathsep + os.environ.get("PATH", ""),
+                           LC_ALL="C.UTF-8")
         # A session of its own, so that a hang is ended with all it started.
         shell = subprocess.Popen(["sh", "-c", script_of(block, marker)], cwd=folder, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=environment,
