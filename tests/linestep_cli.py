@@ -2,7 +2,7 @@
 """Runs the test program as a user would and checks what it prints, and when.
 
 The program prints four lines and reads one byte of standard input after
-each. Three tables of cases:
+each. Four tables of cases:
 
 - batch: standard input from a file; the exact output bytes and status,
   also when writing to a full disk, or when only the close of standard
@@ -10,6 +10,9 @@ each. Three tables of cases:
 - held: standard input a pipe that stays open; while the program waits,
   nothing may reach standard output (a file or a pipe); when the pipe
   closes, the four lines arrive.
+- leftover: standard input a pipe that has ended; the program takes one
+  byte a line, and what it did not take stays in the pipe for the next
+  reader.
 - console (Linux): a pseudo-terminal; the program shows each line before
   the read that follows it, and typed input reaches it when Enter is
   pressed. A console that hangs up fails every later write, each on its
@@ -71,6 +74,13 @@ HELD = [
     ("four bytes end the run with the pipe still open", b"abc\n", "file", True),
 ]
 
+LEFTOVER = [
+    # name, bytes in a pipe that has ended, the bytes the run must leave in it
+    ("a run takes one byte a line and leaves the rest in the pipe", b"abcdefgh\n", b"efgh\n"),
+    ("a pipe of exactly four bytes is left empty", b"abc\n", b""),
+    ("a pipe of two bytes is emptied, the run goes on", b"ab", b""),
+]
+
 CONSOLE = [
     # name, steps: (typed bytes, lines shown afterwards or END), or
     # (HANG_UP, the status expected)
@@ -112,6 +122,30 @@ def run_batch(options, stdin_bytes, stdout_kind, status):
                 got = out.read()
                 check(got == shown(4, options.line_end), "stdout %r" % got)
     check(result.returncode == status, "status %d, expected %d" % (result.returncode, status))
+    check(result.stderr == b"", "stderr %r" % result.stderr)
+
+
+def run_leftover(options, sent, left):
+    read_end, write_end = os.pipe()
+    os.write(write_end, sent)
+    os.close(write_end)
+    try:
+        with tempfile.TemporaryFile() as out:
+            result = subprocess.run(options.command, stdin=read_end, stdout=out, stderr=subprocess.PIPE,
+                                    timeout=DEADLINE)
+            out.seek(0)
+            got = out.read()
+        rest = b""
+        while True:
+            chunk = os.read(read_end, 1 << 16)
+            if not chunk:
+                break
+            rest += chunk
+    finally:
+        os.close(read_end)
+    check(rest == left, "left in the pipe %r, expected %r" % (rest, left))
+    check(got == shown(4, options.line_end), "stdout %r" % got)
+    check(result.returncode == 0, "status %d" % result.returncode)
     check(result.stderr == b"", "stderr %r" % result.stderr)
 
 
@@ -267,6 +301,8 @@ def runnable_cases(options):
         yield name, run_batch, (stdin_bytes, stdout_kind, status)
     for name, sent, stdout_kind, ends in HELD:
         yield name, run_held, (sent, stdout_kind, ends)
+    for name, sent, left in LEFTOVER:
+        yield name, run_leftover, (sent, left)
     if options.platform == "linux":
         for name, steps in CONSOLE:
             yield "console: " + name, run_console, (steps,)
