@@ -12,6 +12,8 @@ import argparse
 import concurrent.futures
 import os
 import random
+import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -234,6 +236,28 @@ def cases(options):
     yield case("/? after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "/?"])
     yield from (case("only /? itself asks for the usage, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
                      args=[name]) for name in ("-?", "/?x", "/H", "?"))
+    # --help and --version, as the first argument, answer on every platform.
+    version = b"sortkeys %s\n" % options.project_version.encode()
+    yield from [
+        case("--help prints the usage with status 0", None, USAGE, 0, args=["--help"], usage=True),
+        case("--help prints the usage whatever follows it", b"b\na\n", USAGE, 0, args=["--help", KEYS], usage=True),
+        case("--version prints the version with status 0", None, version, 0, args=["--version"]),
+        case("--version prints the version whatever follows it", b"b\na\n", version, 0, args=["--version", KEYS]),
+        *(case("%s to a full disk is a failure" % asked, None, b"", 1, args=[asked], stdout_path="/dev/full")
+          for asked in ("--help", "--version")),
+        case("--version when only the close fails is a failure", None, version, 1, args=["--version"],
+             close_fail=True, only="linux", unsanitized=True),
+        case("a file named --help is sorted by its path", None, b"a\nb\n", args=["./--help"],
+             files={"--help": b"b\na\n"}),
+        case("--version after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "--version"]),
+        *(case("only --help and --version themselves ask, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
+               args=[name]) for name in ("-h", "--Help", "-help", "--version=1", "-V")),
+    ]
+    # At a console (a terminal, which Wine makes a Windows console) a name
+    # shows as typed, whatever the ANSI code page lacks.
+    yield from (case("at a console a name in %s shows as typed" % script, None, OPEN_ERROR % name.encode(), 1,
+                     args=[name], console=True) for script, name in (("Cyrillic", "нет.txt"),
+                                                                     ("Polish", "łódź.txt")))
     # A path of 405 characters through eight nested folders, which Windows
     # opens only by the \\?\ form of its full path; slashes and ".." parts
     # resolve before that form is made. Messages show the name as given.
@@ -277,9 +301,16 @@ def expectation(test, options):
     expected = test.get(options.platform, test["expected"])
     if test.get("usage"):
         expected = expected % program_name(options)
-    if options.platform == "windows":
+    if options.platform == "windows" and not test.get("console"):
         expected = expected.replace(b"\n", b"\r\n")
     return expected
+
+
+def screen_text(shown):
+    """What a terminal shows of a program's output: its text, without the
+    control sequences that hide and show the cursor, and with the carriage
+    returns that end each line dropped."""
+    return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"")
 
 
 def run_case(test, options):
@@ -318,6 +349,12 @@ def case_problems(test, options):
             command = options.emulator + [options.spawn_nameless] + test["spawn"] + [program]
         else:
             command = options.emulator + [program] + test["args"]
+        if test.get("console"):
+            # script(1) runs the command at a terminal of its own and copies
+            # what it shows.
+            if not shutil.which("script"):
+                return "needs script (util-linux) for a terminal"
+            command = ["script", "-qec", shlex.join(command), "/dev/null"]
         limit = test.get("address_space")
         if limit:
             # A limit set in the child between fork and exec is not safe
@@ -336,6 +373,8 @@ def case_problems(test, options):
             else:
                 out.seek(0)
                 got = out.read()
+        if test.get("console"):
+            got = screen_text(got)
         failed = None
         if os.path.exists(report_path):
             with open(report_path, "rb") as file:
@@ -409,6 +448,7 @@ def main():
     parser.add_argument("--alloc-fail", help="the allocation-failure library (alloc_fail.cpp) to preload")
     parser.add_argument("--pointer-size", type=int, help="the build's pointer size in bytes, for --alloc-fail")
     parser.add_argument("--node-size", type=int, help="the build's keyword tree node size in bytes, for --alloc-fail")
+    parser.add_argument("--project-version", required=True, help="the version --version prints")
     parser.add_argument("--close-fail", help="the library (close_fail.cpp) that fails the close of standard output")
     parser.add_argument("--quick", action="store_true",
                         help="skip cases whose files exceed %d KiB (too slow under valgrind)" % (QUICK_LIMIT >> 10))
