@@ -46,9 +46,12 @@ if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   sortkeys_crlf_copy(${PROJECT_SOURCE_DIR}/examples/keywords.txt ${PROJECT_BINARY_DIR}/windows/keywords.txt)
-  install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/keywords.txt DESTINATION .)
+  sortkeys_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/keywords.txt
+                ${PROJECT_BINARY_DIR}/windows/LICENSE.txt DESTINATION .)
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sortkeys)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sortkeys)
   install(FILES ${PROJECT_SOURCE_DIR}/sortkeys/sortkeys.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 

@@ -2,6 +2,9 @@
 # compiled from cmake/program.rc.in by the toolchain's resource compiler.
 if(WIN32)
   enable_language(RC)
+  # The copyright line of the licence, so that it is written in one place.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE SORTKEYS_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 endif()
 
 # sortkeys_windows_resources: give `target`, shipped as `name`.exe, its
