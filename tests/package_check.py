@@ -57,8 +57,9 @@ MANIFEST_ELEMENTS = {"assembly", "trustInfo", "security", "requestedPrivileges",
                      "compatibility", "application", "supportedOS", "windowsSettings", "longPathAware"}
 LONG_PATH_AWARE = ("{urn:schemas-microsoft-com:asm.v3}application/{urn:schemas-microsoft-com:asm.v3}windowsSettings/"
                    "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}longPathAware")
-# The second build's sources lie in a folder with blanks and letters beyond ASCII.
-SECOND_CHECKOUT = "zweite Kopie ключ"
+# The second build's sources and build folder lie in folders with blanks, an & and letters beyond ASCII.
+SECOND_CHECKOUT = "zweite Kopie & ключ"
+SECOND_BUILD = "zweiter Build & ключ"
 # Its files and folders are made readable by their owner only, unlike the first build's.
 SECOND_UMASK = 0o077
 # The archive time of sources that are no repository of their own: 2026-01-01 00:00:00 UTC.
@@ -279,7 +280,7 @@ def second_build(options, folder, first_made):
         run_step([options.git, "clone", "--quiet", "--no-checkout", "--shared", options.source_dir, source],
                  "cloning the sources")
     shutil.copytree(options.source_dir, source, ignore=left_out, dirs_exist_ok=True)
-    build = os.path.join(folder, "second build")
+    build = os.path.join(folder, SECOND_BUILD)
     umask = dict(preexec_fn=lambda: os.umask(SECOND_UMASK))
     configure = [options.cmake, "-S", source, "-B", build, "-G", options.generator, "-DBUILD_TESTING=OFF"]
     configure += ["-D" + setting for setting in options.setting]
