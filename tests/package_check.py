@@ -13,10 +13,11 @@ programs (PE32, Subsystem CUI), large address aware and without a time
 stamp, that import only KERNEL32.dll and msvcrt.dll, and carry version
 information equal to the project's, the licence's copyright line and an
 application manifest, all read with pefile. On Linux both must be static
-(no NEEDED entry), and test must not be in bin/, where it would shadow the
-shell's test. A second clean build, from a copy of the sources in another
-folder, under another umask and packaged a few seconds later, must give
-byte-identical programs, archive and SHA-256 file. The programs taken out
+(no NEEDED entry) where the build links them so, and test must not be in
+bin/, where it would shadow the shell's test. A second clean build, from
+a copy of the sources in another folder, under another umask and packaged
+a few seconds later, must give byte-identical programs, archive and SHA-256
+file. The programs taken out
 of the archive are then run once each.
 """
 
@@ -347,7 +348,8 @@ def checks(options, folder, archive, members, top, made):
         else:
             check_linux_program(path[key], data, mode)
             check_linux_stripped(path[key], extracted(key), options.readelf)
-            check_linux_static(path[key], extracted(key), options.readelf)
+            if options.static:
+                check_linux_static(path[key], extracted(key), options.readelf)
 
     def copyright_line():
         with open(options.licence, encoding="utf-8") as file:
@@ -409,7 +411,7 @@ def checks(options, folder, archive, members, top, made):
 
     kind = "a large-address-aware 32-bit console program importing only KERNEL32 and msvcrt, with version" \
         " information, a copyright and a manifest" \
-        if windows else "a static executable ELF file"
+        if windows else "a static executable ELF file" if options.static else "an executable ELF file"
     yield "the archive holds the programs and the documents, nothing else", exact_content
     yield "a SHA-256 file beside the archive matches it", checksum
     yield "every entry carries the commit's time", commit_time
@@ -469,6 +471,7 @@ def main():
     parser.add_argument("--setting", action="append", default=[], help="a cache setting NAME=VALUE to build with")
     parser.add_argument("--built", action="append", default=[], help="a program of the first build")
     parser.add_argument("--git", default="", help="git, when it was found; without it the time is the fixed one")
+    parser.add_argument("--static", action="store_true", help="the Linux programs are linked fully static")
     options = parser.parse_args()
     options.emulator = absolute_words(options.emulator)
     with tempfile.TemporaryDirectory() as folder:
