@@ -4,7 +4,7 @@
 # settings cannot fix. Without Python the archive stays as CPack made it.
 if(NOT CPACK_SORTKEYS_PYTHON)
   message(WARNING "Python 3 was not found when configuring: the archive's entry order, owners and modes "
-                  "are the builder's, so its bytes differ from another build's")
+                  "are the builder's, so its bytes may differ from another build's")
   return()
 endif()
 foreach(archive IN LISTS CPACK_PACKAGE_FILES)
