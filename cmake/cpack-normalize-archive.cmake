@@ -8,6 +8,11 @@ if(NOT CPACK_SORTKEYS_PYTHON)
   return()
 endif()
 foreach(archive IN LISTS CPACK_PACKAGE_FILES)
+  # Another generator asked for on cpack's command line (cpack -G TXZ) is left as it is made.
+  if(NOT archive MATCHES "\\.(zip|tar\\.gz)$")
+    message(WARNING "${archive}: only a .zip or a .tar.gz is rewritten to rebuild to the same bytes")
+    continue()
+  endif()
   execute_process(COMMAND "${CPACK_SORTKEYS_PYTHON}" "${CPACK_SORTKEYS_NORMALIZER}"
                           "${archive}" --mtime "$ENV{SOURCE_DATE_EPOCH}"
                   COMMAND_ERROR_IS_FATAL ANY)
