@@ -14,10 +14,10 @@ stamp, that import only KERNEL32.dll and msvcrt.dll, and carry version
 information equal to the project's, the licence's copyright line and an
 application manifest, all read with pefile. On Linux both must be static
 (no NEEDED entry) where the build links them so, and test must not be in
-bin/, where it would shadow the shell's test. A second clean build, from
-a copy of the sources in another folder, under another umask and packaged
-a few seconds later, must give byte-identical programs, archive and SHA-256
-file. The programs taken out
+bin/, where it would shadow the shell's test. For a Release build without
+sanitizers, a second clean build, from a copy of the sources in another
+folder, under another umask and packaged a few seconds later, must give
+byte-identical programs, archive and SHA-256 file. The programs taken out
 of the archive are then run once each.
 """
 
@@ -432,8 +432,9 @@ def checks(options, folder, archive, members, top, made):
     if windows:
         yield "the packaged sortkeys sorts the packaged sample", sample_sorted
     yield "the packaged test prints its four lines", test_runs
-    yield "a second clean build in another folder, under another umask and later, gives the same programs," \
-        " archive and SHA-256 file", reproducible
+    if options.second_build:
+        yield "a second clean build in another folder, under another umask and later, gives the same programs," \
+            " archive and SHA-256 file", reproducible
 
 
 def outcomes(options, folder):
@@ -472,6 +473,7 @@ def main():
     parser.add_argument("--built", action="append", default=[], help="a program of the first build")
     parser.add_argument("--git", default="", help="git, when it was found; without it the time is the fixed one")
     parser.add_argument("--static", action="store_true", help="the Linux programs are linked fully static")
+    parser.add_argument("--second-build", action="store_true", help="compare the bytes with a second build's")
     options = parser.parse_args()
     options.emulator = absolute_words(options.emulator)
     with tempfile.TemporaryDirectory() as folder:
