@@ -165,9 +165,8 @@ KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
 }
 
 // unended_print: a record that lacks its line feed, followed by one. The
-// line feed goes out with the record's last bytes: compilers turn a
-// one-byte fwrite into fputc, and under Wine 8 an fputc of a line feed
-// reaches even a fully buffered file at once.
+// line feed goes out with the record's last bytes, as compilers turn a
+// one-byte fwrite into the fputc that keywords_print avoids.
 void unended_print(const char* text, std::size_t length, std::FILE* out)
 {
     char tail[LINE_BUFFER_SIZE];
