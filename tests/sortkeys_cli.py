@@ -436,6 +436,14 @@ def needs_missing(test, options):
     return None
 
 
+def project_version():
+    """The version that project() in the top CMakeLists.txt states."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "CMakeLists.txt")
+    with open(top, encoding="utf-8") as file:
+        found = re.search(r"project\([^)]*\bVERSION\s+([0-9.]+)", file.read())
+    return found.group(1) if found else None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True)
@@ -448,7 +456,8 @@ def main():
     parser.add_argument("--alloc-fail", help="the allocation-failure library (alloc_fail.cpp) to preload")
     parser.add_argument("--pointer-size", type=int, help="the build's pointer size in bytes, for --alloc-fail")
     parser.add_argument("--node-size", type=int, help="the build's keyword tree node size in bytes, for --alloc-fail")
-    parser.add_argument("--project-version", required=True, help="the version --version prints")
+    parser.add_argument("--project-version", default=project_version(),
+                        help="the version --version prints (default: the one in CMakeLists.txt, %(default)s)")
     parser.add_argument("--close-fail", help="the library (close_fail.cpp) that fails the close of standard output")
     parser.add_argument("--quick", action="store_true",
                         help="skip cases whose files exceed %d KiB (too slow under valgrind)" % (QUICK_LIMIT >> 10))
