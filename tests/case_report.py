@@ -1,8 +1,11 @@
 """What the command-line suites share: a failed check, the choice of cases
 to run, and the closing tally."""
 
+import atexit
 import os
+import shutil
 import sys
+import tempfile
 
 
 class Failure(Exception):
@@ -17,6 +20,19 @@ def check(condition, message):
 def absolute_words(words):
     """Command words that name files, made absolute: cases run in folders of their own."""
     return [os.path.abspath(word) if os.path.exists(word) else word for word in words]
+
+
+def preloadable(library):
+    """A path to `library` that LD_PRELOAD takes: it splits its list at
+    blanks and colons, so a library in a folder named with either is
+    copied to a folder of its own first (removed at exit)."""
+    if not any(c in library for c in " \t:"):
+        return library
+    folder = tempfile.mkdtemp(prefix="preload-", dir="/tmp" if os.path.isdir("/tmp") else None)
+    atexit.register(shutil.rmtree, folder, True)
+    copy = os.path.join(folder, os.path.basename(library).replace(" ", "_").replace(":", "_"))
+    shutil.copy2(library, copy)
+    return copy
 
 
 def add_selection_options(parser):

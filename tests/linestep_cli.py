@@ -34,7 +34,7 @@ import tempfile
 import termios
 import time
 
-from case_report import Failure, add_selection_options, check, report, selected
+from case_report import Failure, add_selection_options, check, preloadable, report, selected
 
 LINES = [b"line 1", b"line 2 sdgfd", b" line 3", b"line 32543654262"]
 # Upper bound for anything that must happen (Wine can be slow to start).
@@ -330,7 +330,7 @@ def main():
     if bool(options.close_fail) != bool(options.shared_program):
         parser.error("--close-fail and --shared-program go together")
     if options.close_fail:
-        options.close_fail = os.path.abspath(options.close_fail)
+        options.close_fail = preloadable(os.path.abspath(options.close_fail))
         options.shared_program = os.path.abspath(options.shared_program)
     options.command = options.emulator + [os.path.abspath(options.program)]
     options.line_end = b"\r\n" if options.platform == "windows" else b"\n"

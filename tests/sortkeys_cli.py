@@ -19,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-from case_report import absolute_words, add_selection_options, report, selected
+from case_report import absolute_words, add_selection_options, preloadable, report, selected
 
 KEYS = "k.txt"
 USAGE = b"Usage: %s filename [ > out_file ]\nwhere filename is the name of the keywords file to sort\n"
@@ -474,6 +474,9 @@ def main():
     for name in ("alloc_fail", "close_fail", "shared_program"):
         if getattr(options, name):
             setattr(options, name, os.path.abspath(getattr(options, name)))
+    for name in ("alloc_fail", "close_fail"):
+        if getattr(options, name):
+            setattr(options, name, preloadable(getattr(options, name)))
     options.emulator = absolute_words(options.emulator)
     options.emulator += options.wrapper.split()
 
