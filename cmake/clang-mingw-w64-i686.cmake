@@ -17,15 +17,14 @@ set(CMAKE_STRIP ${SORTKEYS_MINGW_TARGET}-strip)
 
 # Clang takes the C++ library from MinGW-w64's GCC, but does not recognise
 # Debian's folder names for it (12-posix), so it is named here: the posix
-# flavour, whose std::mutex GoogleTest needs, where the compilers are named
-# by flavour (Debian), else the one plainly named (Fedora, Arch, MSYS2).
-find_program(SORTKEYS_MINGW_GXX NAMES ${SORTKEYS_MINGW_TARGET}-g++-posix ${SORTKEYS_MINGW_TARGET}-g++)
+# flavour, whose std::mutex GoogleTest needs (Debian 12 is what is tested).
+find_program(SORTKEYS_MINGW_GXX NAMES ${SORTKEYS_MINGW_TARGET}-g++-posix)
 if(SORTKEYS_MINGW_GXX)
   execute_process(COMMAND ${SORTKEYS_MINGW_GXX} -print-libgcc-file-name
                   OUTPUT_VARIABLE SORTKEYS_MINGW_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
 if(NOT EXISTS "${SORTKEYS_MINGW_LIBGCC}")
-  message(FATAL_ERROR "${SORTKEYS_MINGW_TARGET}-g++ not found: install g++-mingw-w64-i686 (Debian)")
+  message(FATAL_ERROR "${SORTKEYS_MINGW_TARGET}-g++-posix not found: install g++-mingw-w64-i686-posix (Debian)")
 endif()
 get_filename_component(SORTKEYS_MINGW_GCC_DIR ${SORTKEYS_MINGW_LIBGCC} DIRECTORY)
 set(SORTKEYS_MINGW_CXX_INCLUDE ${SORTKEYS_MINGW_GCC_DIR}/include/c++)

@@ -1,19 +1,19 @@
-# 32-bit Windows console programs, cross-compiled with MinGW-w64 and run
-# under Wine when tested.
+# 32-bit Windows console programs, cross-compiled with Debian 12's
+# MinGW-w64 GCC (its sysroot /usr/i686-w64-mingw32) and run under Wine
+# when tested.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
-# Debian names its compilers by threading flavour; the posix one has the
-# std::mutex GoogleTest needs. Fedora, Arch and MSYS2 have one, plainly named.
-find_program(SORTKEYS_MINGW_CXX NAMES i686-w64-mingw32-g++-posix i686-w64-mingw32-g++)
-find_program(SORTKEYS_MINGW_CC NAMES i686-w64-mingw32-gcc-posix i686-w64-mingw32-gcc)
-if(NOT SORTKEYS_MINGW_CXX)
-  message(FATAL_ERROR "i686-w64-mingw32-g++ not found: install g++-mingw-w64-i686 (Debian)")
+# Debian 12 names its compilers by threading flavour, and the plain name is
+# the win32 one, which lacks the std::mutex GoogleTest needs: only the
+# posix one is taken. (The C compiler builds GoogleTest's own project.)
+find_program(SORTKEYS_MINGW_CXX NAMES i686-w64-mingw32-g++-posix)
+find_program(SORTKEYS_MINGW_CC NAMES i686-w64-mingw32-gcc-posix)
+if(NOT SORTKEYS_MINGW_CXX OR NOT SORTKEYS_MINGW_CC)
+  message(FATAL_ERROR "i686-w64-mingw32-g++-posix not found: install g++-mingw-w64-i686-posix (Debian)")
 endif()
 set(CMAKE_CXX_COMPILER ${SORTKEYS_MINGW_CXX})
-if(SORTKEYS_MINGW_CC)
-  set(CMAKE_C_COMPILER ${SORTKEYS_MINGW_CC})
-endif()
+set(CMAKE_C_COMPILER ${SORTKEYS_MINGW_CC})
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)

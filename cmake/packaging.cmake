@@ -1,6 +1,10 @@
 # Delivery: sortkeys and test in one archive, a zip for 32-bit Windows and a
 # .tar.gz for Linux, made with `cpack` in the build folder.
 include(GNUInstallDirs)
+# The folders the install step makes get these modes whatever the
+# builder's umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(WIN32)
   set(SORTKEYS_TEST_PROGRAM_DIR ${CMAKE_INSTALL_BINDIR})
@@ -46,9 +50,12 @@ if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   sortkeys_crlf_copy(${PROJECT_SOURCE_DIR}/examples/keywords.txt ${PROJECT_BINARY_DIR}/windows/keywords.txt)
-  install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/keywords.txt DESTINATION .)
+  sortkeys_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/keywords.txt
+                ${PROJECT_BINARY_DIR}/windows/LICENSE.txt DESTINATION .)
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sortkeys)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sortkeys)
   install(FILES ${PROJECT_SOURCE_DIR}/sortkeys/sortkeys.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
@@ -58,4 +65,17 @@ set(CPACK_PACKAGE_NAME sortkeys)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "A keywords-file sorter and a line-stepping console program")
+# Two builds of a commit give the same archive bytes: cpack-archive-time.cmake
+# fixes the entries' time (from the commit), normalize_archive.py the rest.
+find_package(Git QUIET)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(NOT Python3_Interpreter_FOUND)
+  message("Python 3 not found: the archives' entry order, owners and modes are the builder's; install python3 for archives that rebuild to the same bytes")
+endif()
+set(CPACK_SORTKEYS_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_SORTKEYS_GIT "${GIT_EXECUTABLE}")
+set(CPACK_SORTKEYS_PYTHON "${Python3_EXECUTABLE}")
+set(CPACK_SORTKEYS_NORMALIZER ${PROJECT_SOURCE_DIR}/cmake/normalize_archive.py)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-archive-time.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-normalize-archive.cmake)
 include(CPack)

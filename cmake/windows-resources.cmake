@@ -2,6 +2,15 @@
 # compiled from cmake/program.rc.in by the toolchain's resource compiler.
 if(WIN32)
   enable_language(RC)
+  # windres runs the preprocessor through the shell and leaves an & in an
+  # include folder unquoted (a checkout in "/tmp/B & C" broke the build).
+  # The resources include nothing of ours: no include folders for them.
+  if(CMAKE_RC_COMPILER MATCHES "windres")
+    set(CMAKE_RC_COMPILE_OBJECT "<CMAKE_RC_COMPILER> -O coff <DEFINES> <FLAGS> <SOURCE> <OBJECT>")
+  endif()
+  # The copyright line of the licence, so that it is written in one place.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE SORTKEYS_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 endif()
 
 # sortkeys_windows_resources: give `target`, shipped as `name`.exe, its

@@ -30,15 +30,19 @@ void output_buffer_setup(std::FILE* out)
         std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
 }
 
-// line_print: the piece and a line feed, as "%s\n" would print them, with
+// line_print: the piece and a line feed, as "%s\n" would print them, in one
 // fwrite, as sortkeys writes: under Wine 8, printf and an fputc of a line
 // feed each reach a fully buffered file at once, one write a line, where
 // fwrite waits for the buffer (counted with
-// `strace -f -e trace=write wine test.exe < /dev/null > out.txt`).
+// `strace -f -e trace=write wine test.exe < /dev/null > out.txt`). The line
+// feed goes with the piece: compilers turn a one-byte fwrite into fputc.
 void line_print(const char* piece, std::FILE* out)
 {
-    std::fwrite(piece, 1, std::strlen(piece), out);
-    std::fwrite("\n", 1, 1, out);
+    char line[WORK_BUFFER_SIZE + 1];
+    const std::size_t length = std::strlen(piece);
+    std::memcpy(line, piece, length);
+    line[length] = '\n';
+    std::fwrite(line, 1, length + 1, out);
 }
 
 // output_closed: close the stream; whether everything printed reached its

@@ -164,6 +164,19 @@ KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
     return root;
 }
 
+// unended_print: a record that lacks its line feed, followed by one. The
+// line feed goes out with the record's last bytes, as compilers turn a
+// one-byte fwrite into the fputc that keywords_print avoids.
+void unended_print(const char* text, std::size_t length, std::FILE* out)
+{
+    char tail[LINE_BUFFER_SIZE];
+    const std::size_t head = length < LINE_BUFFER_SIZE ? 0 : length - (LINE_BUFFER_SIZE - 1);
+    std::fwrite(text, 1, head, out);
+    std::memcpy(tail, text + head, length - head);
+    tail[length - head] = '\n';
+    std::fwrite(tail, 1, length - head + 1, out);
+}
+
 // keywords_print: each record as stored, and a line feed after a record that
 // lacks one (a last line without it, a line cut at a NUL), so that no two
 // keywords ever share an output line. fwrite puts out what "%s" would, and
@@ -181,9 +194,10 @@ void keywords_print(const char* const* sorted, int32_t count, std::FILE* out)
         const std::size_t length = std::strlen(text);
         if (length == 0)
             continue;
-        std::fwrite(text, 1, length, out);
-        if (text[length - 1] != '\n')
-            std::fwrite("\n", 1, 1, out);
+        if (text[length - 1] == '\n')
+            std::fwrite(text, 1, length, out);
+        else
+            unended_print(text, length, out);
     }
 }
 

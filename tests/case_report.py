@@ -1,6 +1,11 @@
-"""What the command-line suites share: a failed check, and the closing tally."""
+"""What the command-line suites share: a failed check, the choice of cases
+to run, and the closing tally."""
 
+import atexit
 import os
+import shutil
+import sys
+import tempfile
 
 
 class Failure(Exception):
@@ -15,6 +20,38 @@ def check(condition, message):
 def absolute_words(words):
     """Command words that name files, made absolute: cases run in folders of their own."""
     return [os.path.abspath(word) if os.path.exists(word) else word for word in words]
+
+
+def preloadable(library):
+    """A path to `library` that LD_PRELOAD takes: it splits its list at
+    blanks and colons, so a library in a folder named with either is
+    copied to a folder of its own first (removed at exit)."""
+    if not any(c in library for c in " \t:"):
+        return library
+    folder = tempfile.mkdtemp(prefix="preload-", dir="/tmp" if os.path.isdir("/tmp") else None)
+    atexit.register(shutil.rmtree, folder, True)
+    copy = os.path.join(folder, os.path.basename(library).replace(" ", "_").replace(":", "_"))
+    shutil.copy2(library, copy)
+    return copy
+
+
+def add_selection_options(parser):
+    parser.add_argument("--only", action="append", default=[], metavar="TEXT",
+                        help="run only the cases whose names contain TEXT (any of them when repeated)")
+    parser.add_argument("--list", action="store_true", help="print the names of the cases chosen, and run none")
+
+
+def selected(items, options, name_of):
+    """The items whose names `--only` chose (all without it); with `--list`,
+    prints their names and exits."""
+    chosen = [item for item in items if not options.only or any(text in name_of(item) for text in options.only)]
+    if options.list:
+        for item in chosen:
+            print(name_of(item))
+        sys.exit(0)
+    if options.only and not chosen:
+        print("no case name contains %s" % " or ".join(repr(text) for text in options.only))
+    return chosen
 
 
 def outcomes_of(checks, errors=()):

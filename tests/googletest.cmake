@@ -1,4 +1,4 @@
-# GoogleTest for the keyword tree's unit tests: the installed package, or
+# GoogleTest for the unit tests: the installed package, or
 # else its sources (Debian's googletest package puts them in /usr/src),
 # built here with the programs' own compiler, as a cross build needs.
 # Sets SORTKEYS_GTEST_LIBRARIES, empty when there is neither.
@@ -16,5 +16,5 @@ elseif(NOT CMAKE_DISABLE_FIND_PACKAGE_GTest AND EXISTS ${SORTKEYS_GTEST_SOURCE_D
   set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
   set(SORTKEYS_GTEST_LIBRARIES gtest gtest_main)
 else()
-  message("GoogleTest not found: the keyword tree's unit tests are not built; install libgtest-dev (Debian) for them")
+  message("GoogleTest not found: the unit tests are not built; install libgtest-dev (Debian) for them")
 endif()

@@ -117,16 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"CapitalsBeforeSmallLetters", {"apple\n", "Zebra\n"}},
         OrderCase{"HighBytesAfterSevenBit", {"a\xc8\n", "az\n", "\xef\xbb\xbf#bom\n", "~\n"}},
         OrderCase{"LineFeedBeforeBlankAndMissingLineFeedFirst", {"abc d\n", "abc\n", "abc"}},
+        OrderCase{"LineEndsAndHighBytesTogether", {"abc d\n", "abc\n", "abc", "a\xc8", "az"}},
+        OrderCase{"ByteOrderMarkBeforeF0ToFF", {"\xf0x\n", "\xef\xbb\xbf#bom\n", "\xffx\n", "\xee\xbf\xbf\n", "zeta\n"}},
         OrderCase{"EmptyTextsFirst", {"b", "", "a", ""}}),
     [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
-
-TEST(KeywordTree, OrderExamplesComeOutExactly)
-{
-    const std::vector<std::string> texts = {"abc d\n", "abc\n", "abc", "a\xc8", "az"};
-    KeywordNode* root = tree_of(texts);
-    EXPECT_EQ(collected(root, 5), (std::vector<std::string>{"abc", "abc\n", "abc d\n", "az", "a\xc8"}));
-    keyword_tree_release(root);
-}
 
 // A sorted file of a million lines makes a chain a million nodes deep: the
 // walks must neither recurse nor allocate their way down it.

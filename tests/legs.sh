@@ -33,13 +33,26 @@ run_legs() {
     fi
 }
 
-# mingw_compiler_present: Debian names the MinGW-w64 compiler by its
-# threading flavour; Fedora, Arch and MSYS2 have one, plainly named.
+# mingw_compiler_present: the MinGW-w64 compiler that can build the tests.
+# Debian names its compilers by threading flavour; only the posix one has
+# the std::mutex GoogleTest needs (the plain name is the win32 one).
 mingw_compiler_present() {
-    { command -v i686-w64-mingw32-g++-posix || command -v i686-w64-mingw32-g++; } >/dev/null 2>&1
+    command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1
 }
 
-# windows_tools_present: whether the Windows legs can be built and run here.
-windows_tools_present() {
-    mingw_compiler_present && command -v wine >/dev/null 2>&1
+# wine32_present: the 32-bit Wine loader, which Debian installs apart from
+# wine itself (package wine32:i386); without it no 32-bit program starts.
+wine32_present() {
+    [ -x /usr/lib/wine/wine ]
+}
+
+# windows_tools_missing: prints what the Windows legs lack, with the Debian
+# package of each, on one line; prints nothing when they can run here.
+windows_tools_missing() {
+    lacking=
+    mingw_compiler_present ||
+        lacking="$lacking, i686-w64-mingw32-g++-posix (install g++-mingw-w64-i686-posix)"
+    command -v wine >/dev/null 2>&1 || lacking="$lacking, wine (install wine)"
+    wine32_present || lacking="$lacking, 32-bit Wine /usr/lib/wine/wine (install wine32:i386)"
+    [ -z "$lacking" ] || echo "${lacking#, }"
 }

@@ -2,12 +2,17 @@
 """Runs the test program as a user would and checks what it prints, and when.
 
 The program prints four lines and reads one byte of standard input after
-each. Three tables of cases:
+each. Four tables of cases:
 
-- batch: standard input from a file; the exact output bytes and status.
+- batch: standard input from a file; the exact output bytes and status,
+  also when writing to a full disk, or when only the close of standard
+  output fails (Linux, a preloaded library: close_fail.cpp).
 - held: standard input a pipe that stays open; while the program waits,
   nothing may reach standard output (a file or a pipe); when the pipe
   closes, the four lines arrive.
+- leftover: standard input a pipe that has ended; the program takes one
+  byte a line, and what it did not take stays in the pipe for the next
+  reader.
 - console (Linux): a pseudo-terminal; the program shows each line before
   the read that follows it, and typed input reaches it when Enter is
   pressed. A console that hangs up fails every later write, each on its
@@ -29,7 +34,7 @@ import tempfile
 import termios
 import time
 
-from case_report import Failure, check, report
+from case_report import Failure, add_selection_options, check, preloadable, report, selected
 
 LINES = [b"line 1", b"line 2 sdgfd", b" line 3", b"line 32543654262"]
 # Upper bound for anything that must happen (Wine can be slow to start).
@@ -38,6 +43,7 @@ DEADLINE = 60.0
 QUIET = 1.0
 POLL = 0.02
 END = "end"
+CLOSE_FAILS = "close fails"
 HANG_UP = "hang up"
 
 
@@ -54,6 +60,7 @@ BATCH = [
     ("exactly four bytes in advance", b"\n\n\n\n", "capture", 0),
     ("many bytes of every value in advance", bytes(range(256)) * 64, "capture", 0),
     ("a failed write is status 1", b"", "/dev/full", 1),
+    ("a failed close after every line was written is status 1", b"", CLOSE_FAILS, 1),
 ]
 
 HELD = [
@@ -65,6 +72,13 @@ HELD = [
     ("three bytes: the read after the last line still waits", b"ab\n", "file", False),
     ("three bytes: nothing reaches a pipe", b"ab\n", "pipe", False),
     ("four bytes end the run with the pipe still open", b"abc\n", "file", True),
+]
+
+LEFTOVER = [
+    # name, bytes in a pipe that has ended, the bytes the run must leave in it
+    ("a run takes one byte a line and leaves the rest in the pipe", b"abcdefgh\n", b"efgh\n"),
+    ("a pipe of exactly four bytes is left empty", b"abc\n", b""),
+    ("a pipe of two bytes is emptied, the run goes on", b"ab", b""),
 ]
 
 CONSOLE = [
@@ -91,19 +105,47 @@ def wait_exit(process, deadline=DEADLINE):
 
 
 def run_batch(options, stdin_bytes, stdout_kind, status):
+    command, environment = options.command, None
+    if stdout_kind == CLOSE_FAILS:
+        command, environment = [options.shared_program], dict(os.environ, LD_PRELOAD=options.close_fail)
+    captured = stdout_kind in ("capture", CLOSE_FAILS)
     with tempfile.TemporaryDirectory() as folder:
         stdin_path = os.path.join(folder, "in")
         with open(stdin_path, "wb") as file:
             file.write(stdin_bytes)
         with open(stdin_path, "rb") as stdin, \
-                open(stdout_kind, "wb") if stdout_kind != "capture" else tempfile.TemporaryFile() as out:
-            result = subprocess.run(options.command, stdin=stdin, stdout=out, stderr=subprocess.PIPE,
+                tempfile.TemporaryFile() if captured else open(stdout_kind, "wb") as out:
+            result = subprocess.run(command, stdin=stdin, stdout=out, stderr=subprocess.PIPE, env=environment,
                                     timeout=DEADLINE)
-            if stdout_kind == "capture":
+            if captured:
                 out.seek(0)
                 got = out.read()
                 check(got == shown(4, options.line_end), "stdout %r" % got)
     check(result.returncode == status, "status %d, expected %d" % (result.returncode, status))
+    check(result.stderr == b"", "stderr %r" % result.stderr)
+
+
+def run_leftover(options, sent, left):
+    read_end, write_end = os.pipe()
+    os.write(write_end, sent)
+    os.close(write_end)
+    try:
+        with tempfile.TemporaryFile() as out:
+            result = subprocess.run(options.command, stdin=read_end, stdout=out, stderr=subprocess.PIPE,
+                                    timeout=DEADLINE)
+            out.seek(0)
+            got = out.read()
+        rest = b""
+        while True:
+            chunk = os.read(read_end, 1 << 16)
+            if not chunk:
+                break
+            rest += chunk
+    finally:
+        os.close(read_end)
+    check(rest == left, "left in the pipe %r, expected %r" % (rest, left))
+    check(got == shown(4, options.line_end), "stdout %r" % got)
+    check(result.returncode == 0, "status %d" % result.returncode)
     check(result.stderr == b"", "stderr %r" % result.stderr)
 
 
@@ -254,12 +296,14 @@ def run_console(options, steps):
         process.stderr.close()
 
 
-def selected_cases(platform):
+def runnable_cases(options):
     for name, stdin_bytes, stdout_kind, status in BATCH:
         yield name, run_batch, (stdin_bytes, stdout_kind, status)
     for name, sent, stdout_kind, ends in HELD:
         yield name, run_held, (sent, stdout_kind, ends)
-    if platform == "linux":
+    for name, sent, left in LEFTOVER:
+        yield name, run_leftover, (sent, left)
+    if options.platform == "linux":
         for name, steps in CONSOLE:
             yield "console: " + name, run_console, (steps,)
 
@@ -279,11 +323,24 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--platform", choices=["linux", "windows"], required=True)
     parser.add_argument("--emulator", action="append", default=[])
+    parser.add_argument("--close-fail", help="the library (close_fail.cpp) that fails the close of standard output")
+    parser.add_argument("--shared-program", help="test linked with the shared C library, for --close-fail")
+    add_selection_options(parser)
     options = parser.parse_args()
+    if bool(options.close_fail) != bool(options.shared_program):
+        parser.error("--close-fail and --shared-program go together")
+    if options.close_fail:
+        options.close_fail = preloadable(os.path.abspath(options.close_fail))
+        options.shared_program = os.path.abspath(options.shared_program)
     options.command = options.emulator + [os.path.abspath(options.program)]
     options.line_end = b"\r\n" if options.platform == "windows" else b"\n"
 
-    cases = list(selected_cases(options.platform))
+    runnable = selected(runnable_cases(options), options, lambda c: c[0])
+    # The failed close needs the preloaded library, which only Linux builds have.
+    cases = [c for c in runnable if options.close_fail or not (c[1] is run_batch and c[2][1] == CLOSE_FAILS)]
+    if len(cases) < len(runnable):
+        print("linestep_cli: skipping %d cases without --close-fail: %s" % (len(runnable) - len(cases),
+              "; ".join(c[0] for c in runnable if c not in cases)))
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
         problems = pool.map(lambda c: run_case(options, c[1], c[2]), cases)
         return report("linestep_cli", options.platform, ((c[0], p) for c, p in zip(cases, problems)))

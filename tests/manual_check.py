@@ -3,11 +3,14 @@
 
 The page must render without a warning from man or groff, and it and the
 README must give every message of the program, word for word: the same
-messages the command-line suite expects of the program.
+messages the command-line suite expects of the program. The page lists the
+options README.md lists, and its example is a transcript from README.md,
+whose console blocks the suite runs.
 """
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 
@@ -15,6 +18,7 @@ from case_report import check, outcomes_of, report
 from sortkeys_cli import MEMORY_ERROR, OPEN_ERROR, READ_ERROR, USAGE, UTF16_ERROR, WRITE_ERROR
 
 NAMED_MESSAGES = [OPEN_ERROR, READ_ERROR, UTF16_ERROR, MEMORY_ERROR, WRITE_ERROR]
+OPTIONS = ["--help", "--version"]
 
 
 def message_lines(program, name):
@@ -22,6 +26,19 @@ def message_lines(program, name):
     the file's."""
     messages = [USAGE % program] + [message.replace(b"%s", name) for message in NAMED_MESSAGES]
     return [line.decode() for message in messages for line in message.splitlines()]
+
+
+def console_lines(readme):
+    """Every line of README.md's console blocks."""
+    blocks = re.findall(r"^```console\n(.*?)^```", readme, re.S | re.M)
+    return {line for block in blocks for line in block.splitlines()}
+
+
+def section(lines, title):
+    """The lines of one section of the rendered page, without its heading."""
+    start = lines.index(title) + 1
+    end = next((i for i in range(start, len(lines)) if re.match(r"[A-Z]", lines[i])), len(lines))
+    return lines[start:end]
 
 
 def rendered(page):
@@ -49,6 +66,22 @@ def main():
         missing = [line for line in message_lines(b"sortkeys", b"filename") if line not in lines]
         check(not missing, "not in the page: %s" % missing)
 
+    def page_lists_options():
+        synopsis = [line.strip() for line in section(result.stdout.splitlines(), "SYNOPSIS")]
+        missing = [option for option in OPTIONS if "sortkeys " + option not in synopsis]
+        check(not missing, "not in the page's synopsis: %s" % missing)
+        missing = [option for option in OPTIONS if "sortkeys " + option not in readme]
+        check(not missing, "not in the README: %s" % missing)
+
+    def example_from_readme():
+        example = [line.strip() for line in section(result.stdout.splitlines(), "EXAMPLES")]
+        transcript = [line for line in example if line.startswith("$ ")]
+        check(transcript, "the page's example has no command")
+        start = example.index(transcript[0])
+        lines = [line for line in example[start:] if line]
+        missing = [line for line in lines if line not in console_lines(readme)]
+        check(not missing, "not in a console block of the README: %s" % missing)
+
     def readme_gives_messages():
         missing = [line for line in message_lines(b"%s", b"%s") if line not in readme]
         check(not missing, "not in the README: %s" % missing)
@@ -56,6 +89,8 @@ def main():
     return report("manual_check", "linux", outcomes_of([
         ("the page renders without warnings", renders_cleanly),
         ("the page gives every message", page_gives_messages),
+        ("the page and the README list --help and --version", page_lists_options),
+        ("the page's example is a README transcript", example_from_readme),
         ("the README gives every message", readme_gives_messages)]))
 
 

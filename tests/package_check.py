@@ -1,22 +1,28 @@
 #!/usr/bin/env python3
 """Builds the delivery archive with cpack and checks what it holds.
 
-The archive must hold the two programs and, on Linux, README.md and the
-manual page, on Windows README.txt and the sample keywords file, both with
-CR LF line ends, under one top folder named after the package, and nothing
-else; a SHA-256 file beside it must name it and match it. The programs must
-be stripped (no symbols, no debug sections, as objdump and readelf list
-them). On the Windows build both must be 32-bit console programs (PE32,
-Subsystem CUI), large address aware and without a time stamp, that import
-only KERNEL32.dll and msvcrt.dll, and carry version information equal to
-the project's and an application manifest, all read with pefile; and a
-second clean build, from a copy of the sources in another folder, must give
-byte-identical programs. On Linux, test must not be in bin/, where it would
-shadow the shell's test. The programs taken out of the archive are then run
-once each.
+The archive must hold the two programs, the licence and, on Linux,
+README.md and the manual page, on Windows README.txt, the sample keywords
+file and LICENSE.txt, all three with CR LF line ends, under one top folder
+named after the package, and nothing else; a SHA-256 file beside it must
+name it and match it. Every entry carries the time of the sources' commit
+(a fixed time where the sources are no repository of their own). The
+programs must be stripped (no symbols, no debug sections, as objdump and
+readelf list them). On the Windows build both must be 32-bit console
+programs (PE32, Subsystem CUI), large address aware and without a time
+stamp, that import only KERNEL32.dll and msvcrt.dll, and carry version
+information equal to the project's, the licence's copyright line and an
+application manifest, all read with pefile. On Linux both must be static
+(no NEEDED entry) where the build links them so, and test must not be in
+bin/, where it would shadow the shell's test. For a Release build without
+sanitizers, a second clean build, from a copy of the sources in another
+folder, under another umask and packaged a few seconds later, must give
+byte-identical programs, archive and SHA-256 file. The programs taken out
+of the archive are then run once each.
 """
 
 import argparse
+import calendar
 import hashlib
 import os
 import re
@@ -25,6 +31,7 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
@@ -32,9 +39,10 @@ from case_report import Failure, absolute_words, check, outcomes_of, report
 
 LAYOUT = {
     "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.txt",
-                    sample="keywords.txt"),
+                    sample="keywords.txt", licence="LICENSE.txt"),
     "linux": dict(suffix="Linux.tar.gz", sortkeys="bin/sortkeys", test="libexec/sortkeys/test",
-                  readme="share/doc/sortkeys/README.md", manual="share/man/man1/sortkeys.1"),
+                  readme="share/doc/sortkeys/README.md", manual="share/man/man1/sortkeys.1",
+                  licence="share/doc/sortkeys/LICENSE"),
 }
 FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 # What the programs import: Windows' own kernel and C runtime, nothing to ship beside them.
@@ -50,8 +58,15 @@ MANIFEST_ELEMENTS = {"assembly", "trustInfo", "security", "requestedPrivileges",
                      "compatibility", "application", "supportedOS", "windowsSettings", "longPathAware"}
 LONG_PATH_AWARE = ("{urn:schemas-microsoft-com:asm.v3}application/{urn:schemas-microsoft-com:asm.v3}windowsSettings/"
                    "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}longPathAware")
-# The second build's sources lie in a folder with blanks and letters beyond ASCII.
-SECOND_CHECKOUT = "zweite Kopie ключ"
+# The second build's sources and build folder lie in folders with blanks, an & and letters beyond ASCII.
+SECOND_CHECKOUT = "zweite Kopie & ключ"
+SECOND_BUILD = "zweiter Build & ключ"
+# Its files and folders are made readable by their owner only, unlike the first build's.
+SECOND_UMASK = 0o077
+# The archive time of sources that are no repository of their own: 2026-01-01 00:00:00 UTC.
+FALLBACK_TIME = 1767225600
+# The second archive is made at least this long after the first: a zip's times count in steps of 2 s.
+SECONDS_APART = 3
 
 
 def pe_image(name, data):
@@ -93,7 +108,7 @@ def version_info(image):
             strings)
 
 
-def check_windows_program(name, image, program, version):
+def check_windows_program(name, image, program, version, copyright_line):
     import pefile
     header = image.FILE_HEADER
     check(header.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
@@ -117,7 +132,7 @@ def check_windows_program(name, image, program, version):
     check(file_version == four_part and product_version == four_part,
           "%s: versions %s and %s, expected %s" % (name, file_version, product_version, four_part))
     expected = {"FileVersion": version, "ProductVersion": version, "ProductName": "sortkeys",
-                "OriginalFilename": program + ".exe", "InternalName": program}
+                "OriginalFilename": program + ".exe", "InternalName": program, "LegalCopyright": copyright_line}
     wrong = {key: strings.get(key) for key, value in expected.items() if strings.get(key) != value}
     check(not wrong, "%s: version strings %s, expected %s" % (name, wrong, expected))
     check(strings.get("FileDescription"), "%s: no file description" % name)
@@ -161,6 +176,13 @@ def check_linux_program(name, data, mode):
     check(mode & 0o111 == 0o111, "%s: mode %o, not executable by all" % (name, mode))
 
 
+def check_linux_static(name, path, readelf):
+    result = subprocess.run([readelf, "-d", "-W", path], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "readelf -d failed: %s" % result.stderr[-2000:])
+    needed = [line.split(None, 2)[-1] for line in result.stdout.splitlines() if "(NEEDED)" in line]
+    check(not needed, "%s: needs %s" % (name, needed))
+
+
 def check_linux_stripped(name, path, readelf):
     names = section_names([readelf, "-S", "-W", path], r"\s*\[\s*\d+\]\s+(\S+)")
     extra = [s for s in names if s == ".symtab" or s.startswith(".debug")]
@@ -184,6 +206,34 @@ def archive_members(path):
     return members
 
 
+def entry_times(path):
+    """The set of the entries' times, in seconds since 1970."""
+    if path.endswith(".zip"):
+        with zipfile.ZipFile(path) as archive:
+            return {calendar.timegm(info.date_time + (0, 0, 0)) for info in archive.infolist()}
+    with tarfile.open(path) as archive:
+        return {info.mtime for info in archive.getmembers()}
+
+
+def repository_of_its_own(git, source_dir):
+    """Whether the sources are the top of a git repository (not merely inside one)."""
+    if not git:
+        return False
+    top = subprocess.run([git, "-C", source_dir, "rev-parse", "--show-toplevel"], capture_output=True, text=True)
+    return top.returncode == 0 and os.path.realpath(top.stdout.strip()) == os.path.realpath(source_dir)
+
+
+def source_time(git, source_dir):
+    """The time the archive's entries must carry: SOURCE_DATE_EPOCH when set, else the time of the
+    commit of the sources when they are a repository of their own, else the fixed one."""
+    if os.environ.get("SOURCE_DATE_EPOCH", "").isdigit():
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    if not repository_of_its_own(git, source_dir):
+        return FALLBACK_TIME
+    log = subprocess.run([git, "-C", source_dir, "log", "-1", "--format=%ct"], capture_output=True, text=True)
+    return int(log.stdout) if log.returncode == 0 and log.stdout.strip().isdigit() else FALLBACK_TIME
+
+
 def parents(path):
     while "/" in path:
         path = path.rsplit("/", 1)[0]
@@ -201,9 +251,9 @@ def run_step(command, what, **options):
     check(result.returncode == 0, "%s failed:\n%s%s" % (what, result.stdout[-3000:], result.stderr[-3000:]))
 
 
-def make_archive(cpack, build_dir, folder, platform, version):
+def make_archive(cpack, build_dir, folder, platform, version, **options):
     """Runs cpack into `folder`; returns the archive's path and its top folder."""
-    run_step([cpack, "-B", folder], "cpack", cwd=build_dir)
+    run_step([cpack, "-B", folder], "cpack", cwd=build_dir, **options)
     suffix = LAYOUT[platform]["suffix"]
     expected = "sortkeys-%s-%s" % (version, suffix)
     made = sorted(entry for entry in os.listdir(folder) if entry != "_CPack_Packages")
@@ -211,9 +261,12 @@ def make_archive(cpack, build_dir, folder, platform, version):
     return os.path.join(folder, expected), expected[:-len(suffix)] + suffix.split(".")[0]
 
 
-def second_build(options, folder):
-    """A clean build of the same sources, copied into another folder; returns
-    its build folder and the members of its archive."""
+def second_build(options, folder, first_made):
+    """A clean build of the same sources, copied into another folder, made
+    and packaged under another umask, at least SECONDS_APART after the first
+    archive was made; returns its build folder and its archive's path. A
+    repository's copy gets a clone of its commits, so that the archive takes
+    its time from the same commit."""
     source = os.path.join(folder, SECOND_CHECKOUT)
     built_inside = os.path.realpath(options.build_dir).startswith(os.path.realpath(options.source_dir) + os.sep)
 
@@ -224,24 +277,29 @@ def second_build(options, folder):
         return [n for n in names if n in skipped
                 or (built_inside and os.path.realpath(os.path.join(directory, n)) == os.path.realpath(options.build_dir))]
 
-    shutil.copytree(options.source_dir, source, ignore=left_out)
-    build = os.path.join(folder, "second build")
+    if repository_of_its_own(options.git, options.source_dir):
+        run_step([options.git, "clone", "--quiet", "--no-checkout", "--shared", options.source_dir, source],
+                 "cloning the sources")
+    shutil.copytree(options.source_dir, source, ignore=left_out, dirs_exist_ok=True)
+    build = os.path.join(folder, SECOND_BUILD)
+    umask = dict(preexec_fn=lambda: os.umask(SECOND_UMASK))
     configure = [options.cmake, "-S", source, "-B", build, "-G", options.generator, "-DBUILD_TESTING=OFF"]
     configure += ["-D" + setting for setting in options.setting]
     if options.toolchain_file:
         configure.append("--toolchain=" + os.path.join(source, os.path.relpath(options.toolchain_file,
                                                                                options.source_dir)))
-    run_step(configure, "configuring the second build")
-    run_step([options.cmake, "--build", build], "the second build")
+    run_step(configure, "configuring the second build", **umask)
+    run_step([options.cmake, "--build", build], "the second build", **umask)
+    time.sleep(max(0.0, first_made + SECONDS_APART - time.time()))
     archive, _ = make_archive(options.cpack, build, os.path.join(folder, "second archive"), options.platform,
-                              options.version)
-    return build, archive_members(archive)
+                              options.version, **umask)
+    return build, archive
 
 
-def checks(options, folder, archive, members, top):
-    """The checks of the archive and its content, as (name, function) pairs."""
+def checks(options, folder, archive, members, top, made):
+    """The checks of the archive (made at time `made`) and its content, as (name, function) pairs."""
     layout = LAYOUT[options.platform]
-    keys = [key for key in ("sortkeys", "test", "readme", "manual", "sample") if key in layout]
+    keys = [key for key in ("sortkeys", "test", "readme", "manual", "sample", "licence") if key in layout]
     path = {key: top + "/" + layout[key] for key in keys}
     line_end = b"\r\n" if options.platform == "windows" else b"\n"
     windows = options.platform == "windows"
@@ -284,11 +342,28 @@ def checks(options, folder, archive, members, top):
         _, mode, data = members[path[key]]
         if windows:
             image = pe_image(path[key], data)
-            check_windows_program(path[key], image, os.path.splitext(os.path.basename(path[key]))[0], options.version)
+            check_windows_program(path[key], image, os.path.splitext(os.path.basename(path[key]))[0], options.version,
+                                  copyright_line())
             check_windows_stripped(path[key], image, extracted(key), options.objdump)
         else:
             check_linux_program(path[key], data, mode)
             check_linux_stripped(path[key], extracted(key), options.readelf)
+            if options.static:
+                check_linux_static(path[key], extracted(key), options.readelf)
+
+    def copyright_line():
+        with open(options.licence, encoding="utf-8") as file:
+            lines = [line.strip() for line in file if line.startswith("Copyright ")]
+        check(len(lines) == 1, "the licence has %d copyright lines, expected 1" % len(lines))
+        return lines[0]
+
+    def commit_time():
+        expected = source_time(options.git, options.source_dir)
+        # A zip counts its times in steps of 2 s.
+        if windows:
+            expected -= expected % 2
+        times = entry_times(archive)
+        check(times == {expected}, "entry times %s, expected %d" % (sorted(times), expected))
 
     def extracted(key):
         target = os.path.join(folder, os.path.basename(layout[key]))
@@ -320,20 +395,26 @@ def checks(options, folder, archive, members, top):
               "status %d, output %r" % (result.returncode, result.stdout))
 
     def reproducible():
-        build, second_members = second_build(options, folder)
+        build, second_archive = second_build(options, folder, made)
         for built in options.built:
             with open(built, "rb") as first, \
                     open(os.path.join(build, os.path.relpath(built, options.build_dir)), "rb") as second:
                 check(first.read() == second.read(), "%s differs in the second build" % os.path.basename(built))
-        for key in ("sortkeys", "test"):
-            check(second_members[path[key]][2] == members[path[key]][2],
-                  "the packaged %s differs in the second build" % layout[key])
+        second_members = archive_members(second_archive)
+        differing = sorted(name for name in set(members) | set(second_members)
+                           if members.get(name) != second_members.get(name))
+        check(not differing, "the second build's archive differs in %s" % differing)
+        for suffix in ("", ".sha256"):
+            with open(archive + suffix, "rb") as first, open(second_archive + suffix, "rb") as second:
+                check(first.read() == second.read(), "%s differs in the second build" % os.path.basename(
+                    archive + suffix))
 
     kind = "a large-address-aware 32-bit console program importing only KERNEL32 and msvcrt, with version" \
-        " information and a manifest" \
-        if windows else "an executable ELF file"
+        " information, a copyright and a manifest" \
+        if windows else "a static executable ELF file" if options.static else "an executable ELF file"
     yield "the archive holds the programs and the documents, nothing else", exact_content
     yield "a SHA-256 file beside the archive matches it", checksum
+    yield "every entry carries the commit's time", commit_time
     if not windows:
         yield "test is not in bin/", test_not_in_bin
         yield "the manual page is the source's", lambda: same_as_source("manual", options.manual)
@@ -341,16 +422,19 @@ def checks(options, folder, archive, members, top):
         yield "README.txt is its source with CR LF line ends and the version", \
             lambda: windows_text("readme", options.readme, options.version)
         yield "keywords.txt is the sample with CR LF line ends", lambda: windows_text("sample", options.sample)
+        yield "LICENSE.txt is the licence with CR LF line ends", lambda: windows_text("licence", options.licence)
     else:
         yield "README.md is the source's", lambda: same_as_source("readme", options.readme)
+        yield "the licence is the source's", lambda: same_as_source("licence", options.licence)
     yield "sortkeys is stripped and " + kind, lambda: program("sortkeys")
     yield "test is stripped and " + kind, lambda: program("test")
     yield "the packaged sortkeys sorts a keywords file", sortkeys_runs
     if windows:
         yield "the packaged sortkeys sorts the packaged sample", sample_sorted
     yield "the packaged test prints its four lines", test_runs
-    if windows:
-        yield "a second clean build in another folder gives the same programs", reproducible
+    if options.second_build:
+        yield "a second clean build in another folder, under another umask and later, gives the same programs," \
+            " archive and SHA-256 file", reproducible
 
 
 def outcomes(options, folder):
@@ -358,8 +442,9 @@ def outcomes(options, folder):
     try:
         archive, top = make_archive(options.cpack, options.build_dir, os.path.join(folder, "archive"),
                                     options.platform, options.version)
+        made = time.time()
         members = archive_members(archive)
-        selected = list(checks(options, folder, archive, members, top))
+        selected = list(checks(options, folder, archive, members, top, made))
     except (Failure, OSError, subprocess.SubprocessError, zipfile.BadZipFile, tarfile.TarError) as error:
         yield "making the archive", str(error)
         return
@@ -374,17 +459,21 @@ def main():
     parser.add_argument("--readme", required=True, help="README.md, or on Windows the source of README.txt")
     parser.add_argument("--sample", required=True, help="the sample keywords file")
     parser.add_argument("--manual", required=True)
+    parser.add_argument("--licence", required=True)
     parser.add_argument("--platform", choices=sorted(LAYOUT), required=True)
     parser.add_argument("--emulator", action="append", default=[])
     parser.add_argument("--objdump", default="objdump", help="lists a Windows program's sections")
     parser.add_argument("--readelf", default="readelf", help="lists a Linux program's sections")
-    # For the second build on Windows: how the first was made, and its programs.
+    # For the second build: how the first was made, and its programs; git for the commit's time.
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--generator", required=True)
     parser.add_argument("--toolchain-file", default="")
     parser.add_argument("--setting", action="append", default=[], help="a cache setting NAME=VALUE to build with")
     parser.add_argument("--built", action="append", default=[], help="a program of the first build")
+    parser.add_argument("--git", default="", help="git, when it was found; without it the time is the fixed one")
+    parser.add_argument("--static", action="store_true", help="the Linux programs are linked fully static")
+    parser.add_argument("--second-build", action="store_true", help="compare the bytes with a second build's")
     options = parser.parse_args()
     options.emulator = absolute_words(options.emulator)
     with tempfile.TemporaryDirectory() as folder:

@@ -2,8 +2,9 @@
 """Checks README.txt, the text the Windows zip carries, against README.md.
 
 Both must give every message of the program word for word (the messages the
-command-line suite expects of the program). README.txt must read in any
-Notepad: plain ASCII, short lines; and name nothing the zip does not hold.
+command-line suite expects of the program) and list --help and --version.
+README.txt must read in any Notepad: plain ASCII, short lines; and name
+nothing the zip does not hold.
 """
 
 import argparse
@@ -11,7 +12,7 @@ import re
 import sys
 
 from case_report import check, outcomes_of, report
-from manual_check import message_lines
+from manual_check import OPTIONS, message_lines
 
 # Notepad without word wrap shows 80 columns of a standard window.
 LINE_LIMIT = 78
@@ -41,6 +42,11 @@ def main():
     def usage_request():
         check(any(re.search(r"\bsortkeys /\?", line) for line in lines), "README.txt does not show sortkeys /?")
 
+    def options_listed():
+        for option in OPTIONS:
+            check("sortkeys " + option in readme, "README.md does not list sortkeys %s" % option)
+            check(any("sortkeys " + option in line for line in lines), "README.txt does not list sortkeys %s" % option)
+
     def notepad_text():
         check(all(byte < 128 for byte in text), "README.txt is not plain ASCII")
         check(b"\r" not in text and b"\t" not in text, "README.txt has carriage returns or tabs (CR LF is made)")
@@ -54,6 +60,7 @@ def main():
     return report("readme_check", "any", outcomes_of([
         ("README.md and README.txt give every message", same_messages),
         ("README.txt shows sortkeys /?", usage_request),
+        ("README.md and README.txt list --help and --version", options_listed),
         ("README.txt is plain ASCII with short lines", notepad_text),
         ("README.txt names nothing outside the zip", nothing_outside)]))
 

@@ -16,11 +16,19 @@ char slot_byte(std::size_t i)
     return static_cast<char>('!' + i % 90);
 }
 
-// The growth of a file of short lines: one slot at a time, past the first
-// reservation on Windows (16 MiB), every slot kept.
+#ifdef _WIN32
+// Past the first two reservations (16 and 32 MiB).
+constexpr std::size_t GROWN_SIZE = 40 << 20;
+#else
+// The heap may copy on every growth (the sanitizers' allocator always
+// does), so a smaller block serves.
+constexpr std::size_t GROWN_SIZE = 256 << 10;
+#endif
+
+// The growth of a file of short lines: one slot at a time, every slot kept.
 TEST(RecordBlock, GrowsSlotBySlotKeepingEverySlot)
 {
-    constexpr std::size_t slots = (40 << 20) / SLOT;
+    constexpr std::size_t slots = GROWN_SIZE / SLOT;
     RecordBlock block = RECORD_BLOCK_EMPTY;
     for (std::size_t i = 0; i < slots; ++i) {
         ASSERT_TRUE(record_block_resize(&block, (i + 1) * SLOT, 0));
@@ -36,10 +44,8 @@ TEST(RecordBlock, GrowsSlotBySlotKeepingEverySlot)
     // block, to one twice as large: 16, 32, 64 MiB.
     EXPECT_FALSE(block.on_heap);
     EXPECT_LE(block.moves, 2u);
-    EXPECT_EQ(block.available, 40u << 20);
-#else
-    EXPECT_EQ(block.available, 40u << 20);
 #endif
+    EXPECT_EQ(block.available, GROWN_SIZE);
     record_block_release(&block);
     EXPECT_EQ(block.base, nullptr);
 }

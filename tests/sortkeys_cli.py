@@ -12,13 +12,14 @@ import argparse
 import concurrent.futures
 import os
 import random
+import re
+import shlex
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 
-from case_report import absolute_words, report
+from case_report import absolute_words, add_selection_options, preloadable, report, selected
 
 KEYS = "k.txt"
 USAGE = b"Usage: %s filename [ > out_file ]\nwhere filename is the name of the keywords file to sort\n"
@@ -59,11 +60,16 @@ def long_line(length, seed):
     return bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz0123456789 #") for _ in range(length - 1)) + b"!"
 
 
-def cases():
+def cases(options):
     sorted_words = sorted_output(WORDS)
     chain = [b"key%06d" % i for i in range(30000)]
     long_lines = [long_line(n, n) for n in LONG_LENGTHS]
     mib_line = long_line(1 << 20, 1)
+    # Lines around a UTF-8 byte-order mark, first bytes 7F to FF; "zeta"
+    # first, so that the file's first two bytes are no UTF-16 mark.
+    bom_neighbours = [b"zeta"] + shuffled([b"\x7f", b"\xc3\xa9", b"\xee\xbf\xbf", b"\xef\xbb\xbe", b"\xef\xbb\xbf",
+                                           b"\xef\xbb\xbf# no comment", b"\xef\xbb\xc0", b"\xef\xbc"]
+                                          + [bytes([first]) + b"x" for first in range(0xF0, 0x100)], 13)
     yield from [
         # Command line.
         case("usage when the argument is absent", None, USAGE, 1, args=[], usage=True),
@@ -107,8 +113,10 @@ def cases():
         case("capitals sort before small letters", b"apple\nZebra\n", b"Zebra\napple\n"),
         case("a line feed sorts before a blank", b"abc d\nabc\n", b"abc\nabc d\n"),
         case("bytes of 128 and above sort after seven-bit ones", b"a\xc8\naz\n\x80\n~\n", b"az\na\xc8\n~\n\x80\n"),
-        case("a byte-order mark line is a keyword that sorts last", b"\xef\xbb\xbf# no comment\nzeta\n#c\n",
-             b"zeta\n\xef\xbb\xbf# no comment\n"),
+        # EF BB BF is bytes like any other: a line it begins is a keyword,
+        # after every line whose first byte is below EF, before F0 to FF.
+        case("a byte-order mark line sorts after first bytes below EF, before F0 to FF", lines_file(bom_neighbours),
+             sorted_output(bom_neighbours)),
         case("duplicates all stay, side by side", b"b\na\nb\nc\na\nb\n", b"a\na\nb\nb\nb\nc\n"),
         # A UTF-16 byte-order mark as the first two bytes refuses the file;
         # anything else is bytes, a UTF-8 mark included.
@@ -170,13 +178,19 @@ def cases():
     # fails, and the final flush then has nothing left to fail on.
     yield case("a failed write of a line longer than the output buffer", b"w" * (100 << 10) + b"\n", b"", 1,
                stdout_path="/dev/full", stderr=WRITE_ERROR, only="linux")
+    # Every write succeeds and only the close of standard output fails, as
+    # on NFS or past a quota (see close_fail.cpp): the list is all there,
+    # and the run still fails.
+    yield case("a failed close of standard output after the list is a failure", b"b\na\n", b"a\nb\n", 1,
+               stderr=WRITE_ERROR, close_fail=True, only="linux", unsanitized=True)
     # Each allocation the run makes, failed on its own (see alloc_fail.cpp):
     # the first slot of the record buffer, its growth for a new record and
-    # for a long line, the pointer array of 1000 records (8000 bytes), and
-    # the first and the last of five nodes. The last row fails the sixth
-    # node-sized request, which no run of five records makes: so the five
-    # before it are the nodes.
-    node_size = 3 * struct.calcsize("P")
+    # for a long line, the pointer array of 1000 records, and the first and
+    # the last of five nodes. The last row fails the sixth node-sized
+    # request, which no run of five records makes: so the five before it are
+    # the nodes. The sizes of a pointer and a node are the build's (none
+    # without --alloc-fail, whose cases are then skipped).
+    node_size, pointer_size = options.node_size or 0, options.pointer_size or 0
     five = b"e\nb\nd\na\nc\n"
     thousand = lines_file(b"%04d" % i for i in shuffled(range(1000), 11))
     long_record = b"a\n" + b"L" * 5000 + b"\nb\n"
@@ -185,7 +199,7 @@ def cases():
             ("the record buffer's growth for a new record", b"b\na\n", dict(call="realloc", size=128)),
             ("the record buffer's growth for a long line", long_record,
              dict(call="realloc", min_size=4096, onward=1)),
-            ("the pointer array", thousand, dict(call="malloc", size=8000)),
+            ("the pointer array", thousand, dict(call="malloc", size=1000 * pointer_size)),
             ("the first node", five, dict(call="malloc", size=node_size)),
             ("the last node", five, dict(call="malloc", size=node_size, nth=5))):
         yield case("out of memory for %s lists nothing" % what, content, MEMORY_ERROR % KEYS.encode(), 1,
@@ -222,6 +236,28 @@ def cases():
     yield case("/? after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "/?"])
     yield from (case("only /? itself asks for the usage, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
                      args=[name]) for name in ("-?", "/?x", "/H", "?"))
+    # --help and --version, as the first argument, answer on every platform.
+    version = b"sortkeys %s\n" % options.project_version.encode()
+    yield from [
+        case("--help prints the usage with status 0", None, USAGE, 0, args=["--help"], usage=True),
+        case("--help prints the usage whatever follows it", b"b\na\n", USAGE, 0, args=["--help", KEYS], usage=True),
+        case("--version prints the version with status 0", None, version, 0, args=["--version"]),
+        case("--version prints the version whatever follows it", b"b\na\n", version, 0, args=["--version", KEYS]),
+        *(case("%s to a full disk is a failure" % asked, None, b"", 1, args=[asked], stdout_path="/dev/full")
+          for asked in ("--help", "--version")),
+        case("--version when only the close fails is a failure", None, version, 1, args=["--version"],
+             close_fail=True, only="linux", unsanitized=True),
+        case("a file named --help is sorted by its path", None, b"a\nb\n", args=["./--help"],
+             files={"--help": b"b\na\n"}),
+        case("--version after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "--version"]),
+        *(case("only --help and --version themselves ask, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
+               args=[name]) for name in ("-h", "--Help", "-help", "--version=1", "-V")),
+    ]
+    # At a console (a terminal, which Wine makes a Windows console) a name
+    # shows as typed, whatever the ANSI code page lacks.
+    yield from (case("at a console a name in %s shows as typed" % script, None, OPEN_ERROR % name.encode(), 1,
+                     args=[name], console=True) for script, name in (("Cyrillic", "нет.txt"),
+                                                                     ("Polish", "łódź.txt")))
     # A path of 405 characters through eight nested folders, which Windows
     # opens only by the \\?\ form of its full path; slashes and ".." parts
     # resolve before that form is made. Messages show the name as given.
@@ -265,13 +301,30 @@ def expectation(test, options):
     expected = test.get(options.platform, test["expected"])
     if test.get("usage"):
         expected = expected % program_name(options)
-    if options.platform == "windows":
+    if options.platform == "windows" and not test.get("console"):
         expected = expected.replace(b"\n", b"\r\n")
     return expected
 
 
+def screen_text(shown):
+    """What a terminal shows of a program's output: its text, without the
+    control sequences that hide and show the cursor, and with the carriage
+    returns that end each line dropped."""
+    return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"")
+
+
 def run_case(test, options):
-    """Returns None when the case passes, or what went wrong."""
+    """Returns None when the case passes, or what went wrong: a run that hangs
+    or cannot start fails its own case, not the suite."""
+    try:
+        return case_problems(test, options)
+    except subprocess.TimeoutExpired as error:
+        return "still running after %g s: %s" % (error.timeout, " ".join(error.cmd))
+    except OSError as error:
+        return "%s: %s" % (type(error).__name__, error)
+
+
+def case_problems(test, options):
     with tempfile.TemporaryDirectory() as folder:
         # Folders first: files may lie in them.
         for name in test.get("dirs", []):
@@ -286,15 +339,22 @@ def run_case(test, options):
         environment = None
         report_path = os.path.join(folder, "alloc-fail-report")
         if "fail" in test:
-            if not options.alloc_fail:
-                return "needs --alloc-fail and --shared-program"
             program = options.shared_program
             environment = dict(os.environ, LD_PRELOAD=options.alloc_fail, ALLOC_FAIL_REPORT=report_path,
                                **{"ALLOC_FAIL_" + key.upper(): str(value) for key, value in test["fail"].items()})
+        if test.get("close_fail"):
+            program = options.shared_program
+            environment = dict(os.environ, LD_PRELOAD=options.close_fail)
         if "spawn" in test:
             command = options.emulator + [options.spawn_nameless] + test["spawn"] + [program]
         else:
             command = options.emulator + [program] + test["args"]
+        if test.get("console"):
+            # script(1) runs the command at a terminal of its own and copies
+            # what it shows.
+            if not shutil.which("script"):
+                return "needs script (util-linux) for a terminal"
+            command = ["script", "-qec", shlex.join(command), "/dev/null"]
         limit = test.get("address_space")
         if limit:
             # A limit set in the child between fork and exec is not safe
@@ -307,12 +367,14 @@ def run_case(test, options):
         stdout_path = test.get("stdout_path")
         with open(stdout_path, "wb") if stdout_path else tempfile.TemporaryFile(dir=folder) as out:
             result = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.PIPE, env=environment, timeout=600)
+                                    stderr=subprocess.PIPE, env=environment, timeout=options.timeout)
             if stdout_path:
                 got = b""
             else:
                 out.seek(0)
                 got = out.read()
+        if test.get("console"):
+            got = screen_text(got)
         failed = None
         if os.path.exists(report_path):
             with open(report_path, "rb") as file:
@@ -348,6 +410,9 @@ def shorten(data):
 
 
 QUICK_LIMIT = 64 << 10
+# Far above the slowest case (a 30,000-line sorted file under Wine or the
+# sanitizers), so that only a hang reaches it.
+CASE_TIMEOUT = 180
 
 
 def files_size(test):
@@ -357,8 +422,26 @@ def files_size(test):
 def unwrappable(test):
     """Under a wrapper, a spawn case would check spawn_nameless, and valgrind
     names the program itself; a memory limit would bind the wrapper too, and
-    valgrind's allocator replaces the one the allocation shim fails."""
-    return "spawn" in test or "address_space" in test or "fail" in test
+    valgrind's allocator replaces the one the allocation shim fails, and its
+    own preloads the close shim."""
+    return "spawn" in test or "address_space" in test or "fail" in test or "close_fail" in test
+
+
+def needs_missing(test, options):
+    """What a case needs that the command line did not give, or None."""
+    if "fail" in test and not options.alloc_fail:
+        return "--alloc-fail"
+    if test.get("close_fail") and not options.close_fail:
+        return "--close-fail"
+    return None
+
+
+def project_version():
+    """The version that project() in the top CMakeLists.txt states."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "CMakeLists.txt")
+    with open(top, encoding="utf-8") as file:
+        found = re.search(r"project\([^)]*\bVERSION\s+([0-9.]+)", file.read())
+    return found.group(1) if found else None
 
 
 def main():
@@ -369,35 +452,50 @@ def main():
     parser.add_argument("--emulator", action="append", default=[])
     parser.add_argument("--wrapper", default="", help="a command to run the program under, e.g. valgrind")
     parser.add_argument("--sanitized", action="store_true", help="skip cases that limit or fail memory")
+    parser.add_argument("--shared-program", help="sortkeys linked with the shared C library, for the preloaded shims")
     parser.add_argument("--alloc-fail", help="the allocation-failure library (alloc_fail.cpp) to preload")
-    parser.add_argument("--shared-program", help="sortkeys linked with the shared C library, for --alloc-fail")
+    parser.add_argument("--pointer-size", type=int, help="the build's pointer size in bytes, for --alloc-fail")
+    parser.add_argument("--node-size", type=int, help="the build's keyword tree node size in bytes, for --alloc-fail")
+    parser.add_argument("--project-version", default=project_version(),
+                        help="the version --version prints (default: the one in CMakeLists.txt, %(default)s)")
+    parser.add_argument("--close-fail", help="the library (close_fail.cpp) that fails the close of standard output")
     parser.add_argument("--quick", action="store_true",
                         help="skip cases whose files exceed %d KiB (too slow under valgrind)" % (QUICK_LIMIT >> 10))
+    parser.add_argument("--timeout", type=float, default=CASE_TIMEOUT,
+                        help="seconds after which a run fails its case (default %(default)g)")
+    add_selection_options(parser)
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)
     options.spawn_nameless = os.path.abspath(options.spawn_nameless)
-    if bool(options.alloc_fail) != bool(options.shared_program):
-        parser.error("--alloc-fail and --shared-program go together")
-    if options.alloc_fail:
-        options.alloc_fail = os.path.abspath(options.alloc_fail)
-        options.shared_program = os.path.abspath(options.shared_program)
+    if options.alloc_fail and not (options.pointer_size and options.node_size):
+        parser.error("--alloc-fail needs --pointer-size and --node-size")
+    if (options.alloc_fail or options.close_fail) and not options.shared_program:
+        parser.error("--alloc-fail and --close-fail need --shared-program")
+    for name in ("alloc_fail", "close_fail", "shared_program"):
+        if getattr(options, name):
+            setattr(options, name, os.path.abspath(getattr(options, name)))
+    for name in ("alloc_fail", "close_fail"):
+        if getattr(options, name):
+            setattr(options, name, preloadable(getattr(options, name)))
     options.emulator = absolute_words(options.emulator)
     options.emulator += options.wrapper.split()
 
-    runnable = [t for t in cases() if t.get("only", options.platform) == options.platform]
+    runnable = selected([t for t in cases(options) if t.get("only", options.platform) == options.platform],
+                        options, lambda t: t["name"])
 
     def skipped(t):
         return ((options.sanitized and t.get("unsanitized"))
                 or (options.quick and files_size(t) > QUICK_LIMIT)
-                or (options.wrapper and unwrappable(t)))
+                or (options.wrapper and unwrappable(t))
+                or needs_missing(t, options))
 
-    selected = [t for t in runnable if not skipped(t)]
-    if len(selected) < len(runnable):
-        print("sortkeys_cli: skipping %d cases: %s" % (len(runnable) - len(selected),
+    chosen = [t for t in runnable if not skipped(t)]
+    if len(chosen) < len(runnable):
+        print("sortkeys_cli: skipping %d cases: %s" % (len(runnable) - len(chosen),
               "; ".join(t["name"] for t in runnable if skipped(t))))
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
-        problems = pool.map(lambda t: run_case(t, options), selected)
-        return report("sortkeys_cli", options.platform, ((t["name"], p) for t, p in zip(selected, problems)))
+        problems = pool.map(lambda t: run_case(t, options), chosen)
+        return report("sortkeys_cli", options.platform, ((t["name"], p) for t, p in zip(chosen, problems)))
 
 
 if __name__ == "__main__":
