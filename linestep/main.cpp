@@ -6,10 +6,9 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define stream_is_console(stream) (_isatty(_fileno(stream)) != 0)
+#include <windows.h>
 #else
 #include <unistd.h>
-#define stream_is_console(stream) (isatty(fileno(stream)) != 0)
 #endif
 
 namespace {
@@ -19,6 +18,19 @@ constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
 constexpr char BUILT_IN_TEXT[] = "line 1\nline 2 sdgfd\n line 3\nline 32543654262";
 
 static_assert(sizeof BUILT_IN_TEXT <= WORK_BUFFER_SIZE, "the built-in text must fit the working buffer");
+
+// stream_is_console: whether the stream is a console. On Windows the
+// console itself, not any character device: _isatty holds for NUL too,
+// which wants a buffer like a file (unbuffered, it takes a write a line).
+bool stream_is_console(std::FILE* stream)
+{
+#ifdef _WIN32
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
 
 // A file or a pipe gets full buffering, so that nothing reaches it before
 // the run ends: some C runtimes would otherwise write every line at once.
