@@ -323,9 +323,8 @@ def missing_prerequisites(wine):
     return missing
 
 
-# The Windows runtime takes the null device for a console, and a console
-# gets no output buffer: under Wine the output goes to a file, as a user's
-# redirection would send it, and so does the native program's beside it.
+# Under Wine the list goes to a file, as a user's redirection would send it,
+# and so does the native program's beside it: the same work on both sides.
 WINE_OUTPUT = os.path.join(BENCH_BUILD, "wine-output.txt")
 NATIVE_OUTPUT = os.path.join(BENCH_BUILD, "native-output.txt")
 WINE_SINGLE_RUN_SECONDS = 20.0  # a checked run longer than this is the only one
