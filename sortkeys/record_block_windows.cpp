@@ -27,23 +27,28 @@ std::size_t rounded_up(std::size_t bytes, std::size_t unit)
     return bytes > SIZE_MAX - (unit - 1) ? 0 : (bytes + unit - 1) / unit * unit;
 }
 
-// reservation_made: reserve `bytes`, or failing that `needed` (no more
-// than `bytes`), in whole units; null when neither can be had.
-char* reservation_made(std::size_t bytes, std::size_t needed, std::size_t* reserved)
-{
-    for (const std::size_t ask : {rounded_up(bytes, RESERVATION_UNIT), rounded_up(needed, RESERVATION_UNIT)}) {
-        void* base = ask == 0 ? nullptr : VirtualAlloc(nullptr, ask, MEM_RESERVE, PAGE_NOACCESS);
-        if (base != nullptr) {
-            *reserved = ask;
-            return static_cast<char*>(base);
-        }
-    }
-    return nullptr;
-}
-
 bool committed(char* base, std::size_t from, std::size_t to)
 {
     return to <= from || VirtualAlloc(base + from, to - from, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+// reservation_made: reserve `bytes`, or failing that `needed` (no more than
+// `bytes`), in whole units, with its first `commit` bytes committed; null
+// when neither can be had.
+char* reservation_made(std::size_t bytes, std::size_t needed, std::size_t commit, std::size_t* reserved)
+{
+    for (const std::size_t ask : {rounded_up(bytes, RESERVATION_UNIT), rounded_up(needed, RESERVATION_UNIT)}) {
+        void* base = ask == 0 ? nullptr : VirtualAlloc(nullptr, ask, MEM_RESERVE, PAGE_NOACCESS);
+        if (base == nullptr)
+            continue;
+        if (!committed(static_cast<char*>(base), 0, commit)) {
+            VirtualFree(base, 0, MEM_RELEASE);
+            return nullptr;
+        }
+        *reserved = ask;
+        return static_cast<char*>(base);
+    }
+    return nullptr;
 }
 
 // block_moved: copy the block to a reservation twice as large, or at least
@@ -52,13 +57,9 @@ bool block_moved(RecordBlock* block, std::size_t needed)
 {
     const std::size_t doubled = block->reserved > SIZE_MAX / 2 ? needed : block->reserved * 2;
     std::size_t reserved = 0;
-    char* base = reservation_made(doubled > needed ? doubled : needed, needed, &reserved);
+    char* base = reservation_made(doubled > needed ? doubled : needed, needed, block->available, &reserved);
     if (base == nullptr)
         return false;
-    if (!committed(base, 0, block->available)) {
-        VirtualFree(base, 0, MEM_RELEASE);
-        return false;
-    }
     for (std::size_t done = 0; done < block->size; done += MOVE_STEP) {
         const std::size_t step = block->size - done < MOVE_STEP ? block->size - done : MOVE_STEP;
         std::memcpy(base + done, block->base + done, step);
@@ -69,23 +70,6 @@ bool block_moved(RecordBlock* block, std::size_t needed)
     block->base = base;
     block->reserved = reserved;
     ++block->moves;
-    return true;
-}
-
-// block_started: the first reservation, with the first pages committed.
-bool block_started(RecordBlock* block, std::size_t pages)
-{
-    std::size_t reserved = 0;
-    char* base = reservation_made(pages > FIRST_RESERVATION ? pages : FIRST_RESERVATION, pages, &reserved);
-    if (base == nullptr)
-        return false;
-    if (!committed(base, 0, pages)) {
-        VirtualFree(base, 0, MEM_RELEASE);
-        return false;
-    }
-    block->base = base;
-    block->reserved = reserved;
-    block->available = pages;
     return true;
 }
 
@@ -102,11 +86,14 @@ bool record_block_resize(RecordBlock* block, std::size_t size, std::size_t spare
     if (target == 0)
         target = pages;
     if (block->base == nullptr) {
-        if (!block_started(block, pages)) {
+        block->base = reservation_made(pages > FIRST_RESERVATION ? pages : FIRST_RESERVATION, pages, pages,
+                                       &block->reserved);
+        if (block->base == nullptr) {
             // No address space: the heap still serves, copying as it grows.
             block->on_heap = true;
             return record_block_heap_resize(block, size, spare);
         }
+        block->available = pages;
     } else if (pages > block->available) {
         if (target > block->reserved && !block_moved(block, target)) {
             if (pages > block->reserved && !block_moved(block, pages))
