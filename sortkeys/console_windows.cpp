@@ -44,6 +44,11 @@ std::size_t ascii_widened(const char* text, std::size_t length, wchar_t* out, st
 
 }  // namespace
 
+bool stream_is_console(std::FILE* stream)
+{
+    return console_of(stream) != nullptr;
+}
+
 bool console_message_write(std::FILE* out, const char* before, std::size_t before_length, const wchar_t* name,
                            const char* after)
 {

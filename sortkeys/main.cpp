@@ -6,11 +6,8 @@
 #include "sort_run.h"
 
 #ifdef _WIN32
-#include <io.h>
-#include <windows.h>
 #define UNNAMED_PROGRAM L"sortkeys"
 #else
-#include <unistd.h>
 #define UNNAMED_PROGRAM "sortkeys"
 #endif
 
@@ -18,19 +15,6 @@ namespace {
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
 constexpr std::size_t INPUT_BUFFER_SIZE = 1 << 16;
-
-// stream_is_console: whether the stream is a console. On Windows the
-// console itself, not any character device: _isatty holds for NUL too,
-// which wants a buffer like a file (unbuffered, it takes a write a line).
-bool stream_is_console(std::FILE* stream)
-{
-#ifdef _WIN32
-    DWORD mode = 0;
-    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
-#else
-    return isatty(fileno(stream)) != 0;
-#endif
-}
 
 // A file or a pipe gets full buffering: some C runtimes would otherwise
 // write every record on its own. A console keeps the runtime's default.

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 void message_print(std::FILE* out, const char* message, const MessageName* name)
 {
     const char* field = std::strstr(message, "%s");
@@ -16,6 +20,11 @@ void message_print(std::FILE* out, const char* message, const MessageName* name)
 }
 
 #ifndef _WIN32
+bool stream_is_console(std::FILE* stream)
+{
+    return isatty(fileno(stream)) != 0;
+}
+
 // Elsewhere a console takes the same bytes as a file.
 bool console_message_write(std::FILE*, const char*, std::size_t, const SystemChar*, const char*)
 {

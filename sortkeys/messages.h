@@ -28,6 +28,11 @@ constexpr char MESSAGE_WRITE_ERROR[] = "Error: unable to write the sorted keywor
 // message_print: `message` with `name` in place of its %s, to `out`.
 void message_print(std::FILE* out, const char* message, const MessageName* name);
 
+// stream_is_console: whether `stream` is a console. On Windows the console
+// itself, not any character device: _isatty holds for NUL too, which wants
+// a buffer like a file (unbuffered, it takes a write a line).
+bool stream_is_console(std::FILE* stream);
+
 // console_message_write: where `out` is a console that takes UTF-16 (Windows),
 // write the message there with `name` as typed and return true; elsewhere
 // write nothing and return false. `before` holds `before_length` bytes.
