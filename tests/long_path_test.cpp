@@ -17,7 +17,7 @@ const std::wstring AS_GIVEN = L"(as given)";
 const std::wstring A(100, L'a');
 const std::wstring B(100, L'b');
 const std::wstring C(100, L'c');
-// Three folders and a file, 312 units: too long for a plain name alone.
+// Three folders and a file, 311 units: too long for a plain name alone.
 const std::wstring LONG_TAIL = A + L"\\" + B + L"\\" + C + L"\\keys.txt";
 
 struct Case {
