@@ -4,11 +4,13 @@
 Both must give every message of the program word for word (the messages the
 command-line suite expects of the program) and list --help and --version.
 README.txt must read in any Notepad: plain ASCII, short lines; and name
-nothing the zip does not hold.
+nothing the zip does not hold. What it shows `type sorted.txt` printing is
+what the build's sortkeys prints for the sample keywords file.
 """
 
 import argparse
 import re
+import subprocess
 import sys
 
 from case_report import check, outcomes_of, report
@@ -18,12 +20,39 @@ from manual_check import OPTIONS, message_lines
 LINE_LIMIT = 78
 # The zip holds no Markdown, no docs/ or examples/ folder, and no web links.
 OUTSIDE_THE_ZIP = re.compile(r"\.md\b|\bdocs[/\\]|\bexamples[/\\]|https?:")
+# The command whose output README.txt shows, in the block after the one it ends.
+SHOWN_COMMAND = "type sorted.txt"
+INDENT = "  "
+
+
+def blocks_of(lines):
+    """The indented blocks of the text, each a list of its lines without the indent."""
+    blocks, block = [], []
+    for line in lines + [""]:
+        if line.startswith(INDENT) and line.strip():
+            block.append(line[len(INDENT):])
+        elif block:
+            blocks.append(block)
+            block = []
+    return blocks
+
+
+def shown_output(lines):
+    """The block that follows the one ending in SHOWN_COMMAND, or None."""
+    blocks = blocks_of(lines)
+    for index, block in enumerate(blocks[:-1]):
+        if block[-1].strip() == SHOWN_COMMAND:
+            return blocks[index + 1]
+    return None
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--readme", required=True, help="README.md")
     parser.add_argument("--windows-readme", required=True, help="the source of README.txt")
+    parser.add_argument("--sortkeys", required=True, help="the build's sortkeys")
+    parser.add_argument("--sample", required=True, help="the sample keywords file (the zip's keywords.txt)")
+    parser.add_argument("--emulator", help="runs the build's programs (Wine for a Windows build)")
     options = parser.parse_args()
     with open(options.readme, encoding="utf-8") as file:
         readme = file.read()
@@ -53,6 +82,15 @@ def main():
         long_lines = [number for number, line in enumerate(lines, 1) if len(line) > LINE_LIMIT]
         check(not long_lines, "lines longer than %d characters: %s" % (LINE_LIMIT, long_lines))
 
+    def sample_output():
+        shown = shown_output(lines)
+        check(shown is not None, "README.txt shows no output after %r" % SHOWN_COMMAND)
+        command = ([options.emulator] if options.emulator else []) + [options.sortkeys, options.sample]
+        result = subprocess.run(command, capture_output=True, timeout=120)
+        check(result.returncode == 0, "sortkeys on the sample exited with %d" % result.returncode)
+        printed = result.stdout.decode("ascii", "replace").splitlines()
+        check(shown == printed, "README.txt shows %r, sortkeys prints %r" % (shown, printed))
+
     def nothing_outside():
         outside = [line for line in lines if OUTSIDE_THE_ZIP.search(line)]
         check(not outside, "names what the zip does not hold: %s" % outside)
@@ -62,6 +100,7 @@ def main():
         ("README.txt shows sortkeys /?", usage_request),
         ("README.md and README.txt list --help and --version", options_listed),
         ("README.txt is plain ASCII with short lines", notepad_text),
+        ("README.txt shows what sortkeys prints for the sample", sample_output),
         ("README.txt names nothing outside the zip", nothing_outside)]))
 
 
