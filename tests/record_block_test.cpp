@@ -244,6 +244,85 @@ TEST(RecordBlock, GrowsWithFewMovesWhereTheAddressSpaceIsCutUp)
         address_space_restore(&space);
     }
 }
+
+// commit_limit_leave: commit pages of the `probe` reservation until the
+// system refuses, then give back `left` bytes of them, so that that much
+// and less than a MiB more can still be committed. False when the probe
+// is committed whole: no limit holds.
+bool commit_limit_leave(char* probe, std::size_t probe_size, std::size_t* committed, std::size_t left)
+{
+    while (*committed < probe_size && VirtualAlloc(probe + *committed, MIB, MEM_COMMIT, PAGE_READWRITE) != nullptr)
+        *committed += MIB;
+    if (*committed == probe_size)
+        return false;
+    VirtualFree(probe + *committed - left, left, MEM_DECOMMIT);
+    *committed -= left;
+    return true;
+}
+
+// Where the system grants address space but not the memory to commit in
+// it (run under a limit: `prlimit --data`), a spare that cannot be
+// committed is left out, and a resize that fails, also after the block
+// found a new place, leaves the block where it was, with its bytes.
+TEST(RecordBlock, UnderACommitLimitASpareIsLeftOutAndAFailureKeepsTheBlock)
+{
+    constexpr std::size_t probe_size = 512 * MIB;
+    constexpr std::size_t full = 16 * MIB;
+    // A block that fills its first reservation, with the pages after it
+    // taken, so that it must move to grow.
+    RecordBlock block = RECORD_BLOCK_EMPTY;
+    ASSERT_TRUE(record_block_resize(&block, full, 0));
+    ASSERT_EQ(block.reserved, full);
+    std::memset(block.base, 'k', full);
+    void* next = VirtualAlloc(block.base + full, GAP, MEM_RESERVE, PAGE_NOACCESS);
+    ASSERT_NE(next, nullptr);
+    RecordBlock small = RECORD_BLOCK_EMPTY;
+    ASSERT_TRUE(record_block_resize(&small, SLOT, 0));
+    std::memset(small.base, 's', SLOT);
+    char* probe = static_cast<char*>(VirtualAlloc(nullptr, probe_size, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_NE(probe, nullptr);
+    std::size_t committed = 0;
+    if (!commit_limit_leave(probe, probe_size, &committed, 4 * MIB)) {
+        VirtualFree(probe, 0, MEM_RELEASE);
+        VirtualFree(next, 0, MEM_RELEASE);
+        record_block_release(&small);
+        record_block_release(&block);
+        GTEST_SKIP() << "no limit on committed memory; the build runs this under prlimit --data";
+    }
+
+    // Within its reservation: 8 MiB to spare cannot be had, a page can.
+    ASSERT_TRUE(record_block_resize(&small, 8192, 8 * MIB));
+    EXPECT_EQ(small.size, 8192u);
+    EXPECT_EQ(small.base[SLOT - 1], 's');
+    small.base[8191] = 's';
+    record_block_release(&small);
+
+    // The block's 16 MiB can be committed once more, in a new place, but
+    // not 36 MiB: the resize fails and the block stays where it was.
+    VirtualFree(probe, committed, MEM_DECOMMIT);
+    committed = 0;
+    ASSERT_TRUE(commit_limit_leave(probe, probe_size, &committed, full + MIB / 2));
+    const char* base = block.base;
+    EXPECT_FALSE(record_block_resize(&block, full + 20 * MIB, 0));
+    EXPECT_EQ(block.base, base);
+    EXPECT_EQ(block.size, full);
+    EXPECT_EQ(block.moves, 0u);
+    EXPECT_EQ(block.base[0], 'k');
+    EXPECT_EQ(block.base[full - 1], 'k');
+
+    // A slot more with 20 MiB to spare: the spare is left out, the slot is
+    // had in a new place.
+    ASSERT_TRUE(record_block_resize(&block, full + SLOT, 20 * MIB));
+    EXPECT_EQ(block.size, full + SLOT);
+    EXPECT_EQ(block.moves, 1u);
+    EXPECT_EQ(block.base[0], 'k');
+    EXPECT_EQ(block.base[full - 1], 'k');
+    block.base[full + SLOT - 1] = 'k';
+
+    VirtualFree(probe, 0, MEM_RELEASE);
+    VirtualFree(next, 0, MEM_RELEASE);
+    record_block_release(&block);
+}
 #endif
 
 }  // namespace
