@@ -9,7 +9,8 @@ struct RecordBlock {
     char* base;             // null before the first resize
     std::size_t size;       // the bytes the caller may use
     std::size_t available;  // the bytes usable without asking the system
-    std::size_t reserved;   // Windows: the address space held for the block
+    std::size_t reserved;   // Windows: the address space held for the block,
+                            // in one or more reservations end to end
     std::size_t moves;      // how often the block was copied to a new place
     bool on_heap;           // Windows: no address space could be had
 };
@@ -19,8 +20,9 @@ constexpr RecordBlock RECORD_BLOCK_EMPTY = {nullptr, 0, 0, 0, 0, false};
 // record_block_resize: make the block exactly `size` bytes as the caller
 // sees it, keeping its first bytes. `spare` asks for room to grow by that
 // much more without a new allocation (a long line in progress); 0 gives
-// back what a previous spare left over. False, with the block unchanged,
-// when the memory cannot be had.
+// back what a previous spare left over. A spare that cannot be had is left
+// out. False when not even `size` bytes can be had; the block is then
+// unchanged: the same base and size, and the same bytes in it.
 bool record_block_resize(RecordBlock* block, std::size_t size, std::size_t spare);
 
 // record_block_release: give the block back; it is then empty.

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr std::size_t SLOT = 64;
@@ -102,5 +106,223 @@ TEST(RecordBlock, ATooLargeRequestFailsAndKeepsTheBlock)
     EXPECT_EQ(block.base[3 * SLOT - 1], 'k');
     record_block_release(&block);
 }
+
+#ifdef _WIN32
+constexpr std::size_t MIB = 1 << 20;
+constexpr std::size_t GAP = 64 << 10;
+constexpr int TAKEN_MOST = 256;
+
+// The address space as a test lays it out: every free region of 4 MiB or
+// more taken, but for holes where the test wants a block to go.
+struct AddressSpace {
+    char* taken[TAKEN_MOST];
+    int count;
+};
+
+bool address_space_take(AddressSpace* space, char* at, std::size_t bytes)
+{
+    void* base = VirtualAlloc(at, bytes, MEM_RESERVE, PAGE_NOACCESS);
+    if (base == nullptr || space->count == TAKEN_MOST)
+        return false;
+    space->taken[space->count++] = static_cast<char*>(base);
+    return true;
+}
+
+// largest_free: the size of the largest reservation that can be had, in
+// whole MiB, found by trying (Wine's map shows free space as taken).
+std::size_t largest_free()
+{
+    std::size_t low = 0;
+    std::size_t high = 4096;
+    while (high - low > 1) {
+        const std::size_t middle = (low + high) / 2;
+        void* probe = VirtualAlloc(nullptr, middle * MIB, MEM_RESERVE, PAGE_NOACCESS);
+        if (probe != nullptr) {
+            VirtualFree(probe, 0, MEM_RELEASE);
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return low * MIB;
+}
+
+void address_space_restore(AddressSpace* space)
+{
+    while (space->count > 0)
+        VirtualFree(space->taken[--space->count], 0, MEM_RELEASE);
+}
+
+// address_space_fragment: `holes` free holes of `hole` bytes, with a taken
+// gap of 64 KiB after each, and nothing else free of 4 MiB or more; the
+// last taken is the rest of the region the holes were cut from.
+bool address_space_fragment(AddressSpace* space, int holes, std::size_t hole)
+{
+    space->count = 0;
+    std::size_t region = largest_free();
+    const std::size_t span = holes * (hole + GAP);
+    if (region <= span)
+        return false;
+    char* start = static_cast<char*>(VirtualAlloc(nullptr, region, MEM_RESERVE, PAGE_NOACCESS));
+    if (start == nullptr)
+        return false;
+    for (std::size_t free = largest_free(); free >= 4 * MIB; free = largest_free()) {
+        if (!address_space_take(space, nullptr, free))
+            return false;
+    }
+    VirtualFree(start, 0, MEM_RELEASE);
+    for (int i = 0; i < holes; ++i) {
+        if (!address_space_take(space, start + i * (hole + GAP) + hole, GAP))
+            return false;
+    }
+    return address_space_take(space, start + span, region - span);
+}
+
+// Growth where the address space is cut up: a block grows in place where
+// the space after it is free, and otherwise moves to a place larger by a
+// fixed share, never to one only just large enough, which would move it
+// again on every 64 KiB. Blocks grow in turns, slot by slot, as two files
+// would. Where a first reservation goes depends on the system (Wine puts
+// it at the top of a hole), so the rows bound the moves rather than name
+// the places.
+TEST(RecordBlock, GrowsWithFewMovesWhereTheAddressSpaceIsCutUp)
+{
+    struct Layout {
+        const char* name;
+        int holes;
+        std::size_t hole;
+        // The end of the first hole is held until the blocks have their
+        // first reservation, so that the space after it is free.
+        std::size_t held;
+        int blocks;
+        std::size_t grown;
+        std::size_t moves_most;
+    };
+    const Layout layouts[] = {
+        // 16 MiB, extended to 32 and to 64 MiB in place.
+        {"free space after the block", 1, 64 * MIB, 48 * MIB, 1, 64 * MIB, 0},
+        // 16, 32 and 40 MiB: at most one move for each.
+        {"one block in holes of 40 MiB", 3, 40 * MIB, 0, 1, 39 * MIB, 2},
+        // The blocks start side by side and take turns in the holes.
+        {"two blocks in holes of 40 MiB", 3, 40 * MIB, 0, 2, 39 * MIB, 2},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        AddressSpace space;
+        ASSERT_TRUE(address_space_fragment(&space, layout.holes, layout.hole));
+        char* const holes = space.taken[space.count - 1] - layout.holes * (layout.hole + GAP);
+        void* held = nullptr;
+        if (layout.held != 0) {
+            held = VirtualAlloc(holes + layout.hole - layout.held, layout.held, MEM_RESERVE, PAGE_NOACCESS);
+            ASSERT_NE(held, nullptr);
+        }
+        RecordBlock blocks[2] = {RECORD_BLOCK_EMPTY, RECORD_BLOCK_EMPTY};
+        const std::size_t slots = layout.grown / SLOT;
+        for (std::size_t i = 0; i < slots; ++i) {
+            for (int b = 0; b < layout.blocks; ++b) {
+                RecordBlock* block = &blocks[b];
+                ASSERT_TRUE(record_block_resize(block, (i + 1) * SLOT, 0)) << "block " << b << " slot " << i;
+                ASSERT_LE(block->moves, layout.moves_most) << "block " << b << " slot " << i;
+                std::memset(block->base + i * SLOT, slot_byte(i + b), SLOT);
+            }
+            if (held != nullptr) {
+                VirtualFree(held, 0, MEM_RELEASE);
+                held = nullptr;
+            }
+        }
+        for (int b = 0; b < layout.blocks; ++b) {
+            EXPECT_FALSE(blocks[b].on_heap);
+            for (std::size_t i = 0; i < slots; ++i) {
+                ASSERT_EQ(blocks[b].base[i * SLOT], slot_byte(i + b)) << "block " << b << " slot " << i;
+                ASSERT_EQ(blocks[b].base[i * SLOT + SLOT - 1], slot_byte(i + b)) << "block " << b << " slot " << i;
+            }
+            record_block_release(&blocks[b]);
+        }
+        address_space_restore(&space);
+        // Every reservation of the blocks went back: the layout can be had again.
+        ASSERT_TRUE(address_space_fragment(&space, layout.holes, layout.hole));
+        address_space_restore(&space);
+    }
+}
+
+// commit_limit_leave: commit pages of the `probe` reservation until the
+// system refuses, then give back `left` bytes of them, so that that much
+// and less than a MiB more can still be committed. False when the probe
+// is committed whole: no limit holds.
+bool commit_limit_leave(char* probe, std::size_t probe_size, std::size_t* committed, std::size_t left)
+{
+    while (*committed < probe_size && VirtualAlloc(probe + *committed, MIB, MEM_COMMIT, PAGE_READWRITE) != nullptr)
+        *committed += MIB;
+    if (*committed == probe_size)
+        return false;
+    VirtualFree(probe + *committed - left, left, MEM_DECOMMIT);
+    *committed -= left;
+    return true;
+}
+
+// Where the system grants address space but not the memory to commit in
+// it (run under a limit: `prlimit --data`), a spare that cannot be
+// committed is left out, and a resize that fails, also after the block
+// found a new place, leaves the block where it was, with its bytes.
+TEST(RecordBlock, UnderACommitLimitASpareIsLeftOutAndAFailureKeepsTheBlock)
+{
+    constexpr std::size_t probe_size = 512 * MIB;
+    constexpr std::size_t full = 16 * MIB;
+    // A block that fills its first reservation, with the pages after it
+    // taken, so that it must move to grow.
+    RecordBlock block = RECORD_BLOCK_EMPTY;
+    ASSERT_TRUE(record_block_resize(&block, full, 0));
+    ASSERT_EQ(block.reserved, full);
+    std::memset(block.base, 'k', full);
+    void* next = VirtualAlloc(block.base + full, GAP, MEM_RESERVE, PAGE_NOACCESS);
+    ASSERT_NE(next, nullptr);
+    RecordBlock small = RECORD_BLOCK_EMPTY;
+    ASSERT_TRUE(record_block_resize(&small, SLOT, 0));
+    std::memset(small.base, 's', SLOT);
+    char* probe = static_cast<char*>(VirtualAlloc(nullptr, probe_size, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_NE(probe, nullptr);
+    std::size_t committed = 0;
+    if (!commit_limit_leave(probe, probe_size, &committed, 4 * MIB)) {
+        VirtualFree(probe, 0, MEM_RELEASE);
+        VirtualFree(next, 0, MEM_RELEASE);
+        record_block_release(&small);
+        record_block_release(&block);
+        GTEST_SKIP() << "no limit on committed memory; the build runs this under prlimit --data";
+    }
+
+    // Within its reservation: 8 MiB to spare cannot be had, a page can.
+    ASSERT_TRUE(record_block_resize(&small, 8192, 8 * MIB));
+    EXPECT_EQ(small.size, 8192u);
+    EXPECT_EQ(small.base[SLOT - 1], 's');
+    small.base[8191] = 's';
+    record_block_release(&small);
+
+    // The block's 16 MiB can be committed once more, in a new place, but
+    // not 36 MiB: the resize fails and the block stays where it was.
+    VirtualFree(probe, committed, MEM_DECOMMIT);
+    committed = 0;
+    ASSERT_TRUE(commit_limit_leave(probe, probe_size, &committed, full + MIB / 2));
+    const char* base = block.base;
+    EXPECT_FALSE(record_block_resize(&block, full + 20 * MIB, 0));
+    EXPECT_EQ(block.base, base);
+    EXPECT_EQ(block.size, full);
+    EXPECT_EQ(block.moves, 0u);
+    EXPECT_EQ(block.base[0], 'k');
+    EXPECT_EQ(block.base[full - 1], 'k');
+
+    // A slot more with 20 MiB to spare: the spare is left out, the slot is
+    // had in a new place.
+    ASSERT_TRUE(record_block_resize(&block, full + SLOT, 20 * MIB));
+    EXPECT_EQ(block.size, full + SLOT);
+    EXPECT_EQ(block.moves, 1u);
+    EXPECT_EQ(block.base[0], 'k');
+    EXPECT_EQ(block.base[full - 1], 'k');
+    block.base[full + SLOT - 1] = 'k';
+
+    VirtualFree(probe, 0, MEM_RELEASE);
+    VirtualFree(next, 0, MEM_RELEASE);
+    record_block_release(&block);
+}
+#endif
 
 }  // namespace
