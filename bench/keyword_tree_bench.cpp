@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "keyword_finger.h"
 #include "keyword_tree.h"
 
 #ifdef __GLIBC__
@@ -75,12 +76,21 @@ KeywordNode* tree_build(const std::vector<char>& slots)
     return root;
 }
 
+// finger_build: the same tree through the finger, as the run builds it.
+KeywordNode* finger_build(const std::vector<char>& slots)
+{
+    KeywordFinger finger = {};
+    for (std::size_t i = 0; i < slots.size() / SLOT_SIZE; ++i)
+        keyword_finger_insert(&finger, keyword_node_create(&slots[i * SLOT_SIZE]));
+    return finger.root;
+}
+
 // Node creation and insertion of every text; the release is not timed.
-void insert_bench(benchmark::State& state, Order order)
+void insert_bench(benchmark::State& state, Order order, KeywordNode* (*build)(const std::vector<char>&))
 {
     const std::vector<char> slots = texts_make(static_cast<std::size_t>(state.range(0)), order);
     for (auto _ : state) {
-        KeywordNode* root = tree_build(slots);
+        KeywordNode* root = build(slots);
         benchmark::DoNotOptimize(root);
         state.PauseTiming();
         tree_release(root);
@@ -89,9 +99,12 @@ void insert_bench(benchmark::State& state, Order order)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_InsertRandom(benchmark::State& state) { insert_bench(state, Order::random); }
-void BM_InsertSorted(benchmark::State& state) { insert_bench(state, Order::sorted); }
-void BM_InsertEqual(benchmark::State& state) { insert_bench(state, Order::equal); }
+void BM_InsertRandom(benchmark::State& state) { insert_bench(state, Order::random, tree_build); }
+void BM_InsertSorted(benchmark::State& state) { insert_bench(state, Order::sorted, tree_build); }
+void BM_InsertEqual(benchmark::State& state) { insert_bench(state, Order::equal, tree_build); }
+void BM_FingerInsertRandom(benchmark::State& state) { insert_bench(state, Order::random, finger_build); }
+void BM_FingerInsertSorted(benchmark::State& state) { insert_bench(state, Order::sorted, finger_build); }
+void BM_FingerInsertEqual(benchmark::State& state) { insert_bench(state, Order::equal, finger_build); }
 
 // The in-order walk into the array; it leaves the tree as it found it.
 void BM_CollectRandom(benchmark::State& state)
@@ -134,6 +147,10 @@ void BM_ReleaseEqual(benchmark::State& state) { release_bench(state, Order::equa
 BENCHMARK(BM_InsertRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertSorted)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertEqual)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMicrosecond);
+// Through the finger an ordered file builds in linear time, at any size.
+BENCHMARK(BM_FingerInsertRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FingerInsertSorted)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FingerInsertEqual)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReleaseRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 // A chain takes a quadratic time to build, hence a few rounds only.

@@ -2,6 +2,8 @@
 // tree against a model of the same insertions: the root each insert returns,
 // the shape (ties go left), what the in-order walk collects from a given
 // start index, that the walk leaves the tree as it was, and the release.
+// The same texts go into a second tree through the finger, which must come
+// out the same node for node.
 //
 // Input: two bytes of start index, then the texts, separated by NULs.
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "keyword_finger.h"
 #include "keyword_tree.h"
 
 namespace {
@@ -144,6 +147,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     check_shape(model, nodes, texts);
     check_collect(root, texts, 0);
     keyword_tree_release(root);
+
+    // Nodes are never moved once attached, so a node the finger put in a
+    // wrong place is still there at the end: one comparison then suffices.
+    KeywordFinger finger = {};
+    std::vector<KeywordNode*> fingered;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        KeywordNode* node = keyword_node_create(texts[i]);
+        if (node == nullptr)
+            fail("out of memory", i);
+        keyword_finger_insert(&finger, node);
+        if (finger.root != (i == 0 ? node : fingered[0]))
+            fail("the finger changed the root", i);
+        fingered.push_back(node);
+    }
+    keyword_finger_insert(&finger, nullptr);
+    if (finger.root != (fingered.empty() ? nullptr : fingered[0]))
+        fail("inserting a null node through the finger changed the root", 0);
+    check_shape(model, fingered, texts);
+    check_collect(finger.root, texts, start);
+    keyword_tree_release(finger.root);
     std::free(block);
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "keyword_tree.h"
+#include "keyword_walk.h"
 #include "prefetch.h"
 
 #include <cstdlib>
-#include <cstring>
 
 // The tree of a sorted file is a chain as long as the file, so every walk
 // below is a loop: recursion that deep would overflow the stack.
@@ -18,28 +18,19 @@ KeywordNode* keyword_node_create(const char* text)
     return node;
 }
 
-// text_greater: byte-wise, unsigned. The first two bytes settle nearly every
-// step inline; only texts that share them cost a call, which keeps a walk
-// down a long chain, and the deep levels of a large tree, cheap.
-static inline bool text_greater(const char* a, const char* b)
-{
-    for (int i = 0; i < 2; ++i) {
-        const unsigned char byte_a = static_cast<unsigned char>(a[i]);
-        const unsigned char byte_b = static_cast<unsigned char>(b[i]);
-        if (byte_a != byte_b)
-            return byte_a > byte_b;
-        if (byte_a == '\0')
-            return false;
-    }
-    return std::strcmp(a + 2, b + 2) > 0;
-}
-
 KeywordNode* keyword_tree_insert(KeywordNode* root, KeywordNode* node)
 {
     if (node == nullptr)
         return root;
     if (root == nullptr)
         return node;
+    keyword_tree_attach(root, node);
+    return root;
+}
+
+KeywordBounds keyword_tree_attach(KeywordNode* root, KeywordNode* node)
+{
+    KeywordBounds bounds = {nullptr, nullptr};
     KeywordNode* current = root;
     for (;;) {
         // In a large random tree each step down waits for memory twice, for
@@ -59,10 +50,17 @@ KeywordNode* keyword_tree_insert(KeywordNode* root, KeywordNode* node)
             PREFETCH_HINT(right->left);
             PREFETCH_HINT(right->right);
         }
-        KeywordNode** side = text_greater(node->text, current->text) ? &current->right : &current->left;
+        KeywordNode** side;
+        if (text_greater(node->text, current->text)) {
+            side = &current->right;
+            bounds.lower = current->text;
+        } else {
+            side = &current->left;
+            bounds.upper = current->text;
+        }
         if (*side == nullptr) {
             *side = node;
-            return root;
+            return bounds;
         }
         current = *side;
     }

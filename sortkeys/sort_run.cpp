@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "keyword_finger.h"
 #include "keyword_tree.h"
 #include "prefetch.h"
 #include "record_block.h"
@@ -146,22 +147,24 @@ ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
 }
 
 // records_tree_build: one node per record, inserted in file order; null
-// with *failed set when a node cannot be had.
+// with *failed set when a node cannot be had. The finger builds the tree
+// plain insertion would, but a file in order (or nearly) no longer walks
+// the whole chain for every record.
 KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
 {
-    KeywordNode* root = nullptr;
+    KeywordFinger finger = {};
     const char* text = records->block.base;
     for (int32_t i = 0; i < records->count; ++i) {
         KeywordNode* node = keyword_node_create(text);
         if (node == nullptr) {
-            keyword_tree_release(root);
+            keyword_tree_release(finger.root);
             *failed = true;
             return nullptr;
         }
-        root = keyword_tree_insert(root, node);
+        keyword_finger_insert(&finger, node);
         text += slots_for_text(std::strlen(text)) * RECORD_SLOT_SIZE;
     }
-    return root;
+    return finger.root;
 }
 
 // unended_print: a record that lacks its line feed, followed by one. The

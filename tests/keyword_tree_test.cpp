@@ -1,8 +1,12 @@
+#include "keyword_finger.h"
 #include "keyword_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +125,190 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"ByteOrderMarkBeforeF0ToFF", {"\xf0x\n", "\xef\xbb\xbf#bom\n", "\xffx\n", "\xee\xbf\xbf\n", "zeta\n"}},
         OrderCase{"EmptyTextsFirst", {"b", "", "a", ""}}),
     [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+
+// The finger must build the very tree plain insertion builds, for every
+// order, and must find a text's place without the root exactly when the
+// text falls below the node inserted last or beyond the greatest one.
+// Each row is a list of numbers, made into texts of one shape, so that
+// equal numbers are equal texts; the texts share their first bytes, as
+// sorted keywords do.
+std::vector<std::string> texts_of(const std::vector<int>& numbers)
+{
+    std::vector<std::string> texts;
+    for (int number : numbers) {
+        char text[16];
+        std::snprintf(text, sizeof text, "key%03d\n", number);
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
+std::vector<int> run_of(int first, int count, int step, int repeat)
+{
+    std::vector<int> numbers;
+    for (int i = 0; i < count; ++i)
+        numbers.insert(numbers.end(), static_cast<size_t>(repeat), first + i * step);
+    return numbers;
+}
+
+// A sorted run with numbers dropped in at random places: some between two
+// of the run, some equal to one of it.
+std::vector<int> run_with_insertions()
+{
+    std::vector<int> numbers = run_of(0, 30, 4, 1);
+    std::mt19937 rng(7);
+    for (int i = 0; i < 12; ++i) {
+        const int any = static_cast<int>(rng() % 120);
+        const int number = i % 2 == 0 ? any : any / 4 * 4;  // every other one a duplicate
+        numbers.insert(numbers.begin() + static_cast<std::ptrdiff_t>(rng() % (numbers.size() + 1)), number);
+    }
+    return numbers;
+}
+
+// A sorted run, then additions as a user types them: some beyond the
+// greatest, one equal to it, some among the run.
+std::vector<int> run_with_additions()
+{
+    std::vector<int> numbers = run_of(0, 30, 3, 1);
+    const int added[] = {100, 100, 120, 5, 87, 87, 140, 0, 141, 5, 141};
+    numbers.insert(numbers.end(), std::begin(added), std::end(added));
+    return numbers;
+}
+
+// Sorted blocks dropped into gaps of a sorted run, each followed by one
+// of its own numbers again: the finger moves inside the tree, turning at
+// its last node both ways.
+std::vector<int> blocks_in_gaps()
+{
+    std::vector<int> numbers = run_of(0, 10, 10, 1);
+    const int blocks[] = {41, 42, 43, 44, 45, 42, 68, 67, 66, 69, 67, 21, 22, 21};
+    numbers.insert(numbers.end(), std::begin(blocks), std::end(blocks));
+    return numbers;
+}
+
+std::vector<int> random_numbers()
+{
+    std::vector<int> numbers;
+    std::mt19937 rng(20261224);
+    for (int i = 0; i < 80; ++i)
+        numbers.push_back(static_cast<int>(rng() % 30));
+    return numbers;
+}
+
+struct FingerCase {
+    const char* name;
+    std::vector<int> numbers;
+};
+
+// index_of: the position of node in nodes, or -1 for null (or a stranger).
+int index_of(const std::vector<KeywordNode*>& nodes, const KeywordNode* node)
+{
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i] == node)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Node by node: the same text pointer, the same children, null alike.
+void expect_same_shape(const std::vector<KeywordNode*>& plain, const std::vector<KeywordNode*>& finger,
+                       size_t inserted)
+{
+    for (size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(finger[i]->text, plain[i]->text) << "node " << i << " after " << inserted;
+        EXPECT_EQ(index_of(finger, finger[i]->left), index_of(plain, plain[i]->left))
+            << "left of node " << i << " after inserting node " << inserted;
+        EXPECT_EQ(index_of(finger, finger[i]->right), index_of(plain, plain[i]->right))
+            << "right of node " << i << " after inserting node " << inserted;
+    }
+}
+
+int rightmost_of(const std::vector<KeywordNode*>& nodes, KeywordNode* root)
+{
+    while (root->right != nullptr)
+        root = root->right;
+    return index_of(nodes, root);
+}
+
+int parent_of(const std::vector<KeywordNode*>& nodes, const KeywordNode* node)
+{
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i]->left == node || nodes[i]->right == node)
+            return static_cast<int>(i);
+    return -1;
+}
+
+class KeywordFingerOrder : public testing::TestWithParam<FingerCase> {};
+
+TEST_P(KeywordFingerOrder, BuildsThePlainTreeAndSkipsTheWalkAtItsPlaces)
+{
+    const std::vector<std::string> texts = texts_of(GetParam().numbers);
+    std::vector<KeywordNode*> plain;
+    std::vector<KeywordNode*> fingered;
+    KeywordNode* plain_root = nullptr;
+    KeywordFinger finger = {};
+    // A walk from the root would hang a node on the decoy put in the root's
+    // stead: a node placed from the finger leaves it alone.
+    KeywordNode decoy = {nullptr, nullptr, "key500\n"};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int greatest = plain_root == nullptr ? -1 : rightmost_of(plain, plain_root);
+        plain.push_back(keyword_node_create(texts[i].c_str()));
+        plain_root = keyword_tree_insert(plain_root, plain.back());
+        const int parent = parent_of(plain, plain.back());
+        const bool at_finger = parent != -1 && (parent == static_cast<int>(i) - 1 ||
+                                                (parent == greatest && plain[greatest]->right == plain.back()));
+
+        fingered.push_back(keyword_node_create(texts[i].c_str()));
+        KeywordNode* root = finger.root;
+        if (at_finger)
+            finger.root = &decoy;
+        keyword_finger_insert(&finger, fingered.back());
+        if (at_finger) {
+            EXPECT_EQ(decoy.left, nullptr) << "walked from the root for node " << i;
+            EXPECT_EQ(decoy.right, nullptr) << "walked from the root for node " << i;
+            EXPECT_EQ(finger.root, &decoy) << "node " << i;
+            decoy.left = nullptr;
+            decoy.right = nullptr;
+            finger.root = root;
+        }
+        ASSERT_EQ(finger.root, fingered[0]) << "after node " << i;
+        expect_same_shape(plain, fingered, i);
+        if (testing::Test::HasFailure())
+            break;
+    }
+    std::vector<std::string> expected = texts;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(collected(finger.root, fingered.size()), expected);
+    keyword_tree_release(plain_root);
+    keyword_tree_release(finger.root);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, KeywordFingerOrder,
+    testing::Values(FingerCase{"Ascending", run_of(0, 40, 1, 1)},
+                    FingerCase{"Descending", run_of(39, 40, -1, 1)},
+                    FingerCase{"AllEqual", run_of(5, 1, 0, 30)},
+                    FingerCase{"AscendingWithDuplicates", run_of(0, 15, 2, 3)},
+                    FingerCase{"DescendingWithDuplicates", run_of(45, 15, -3, 3)},
+                    FingerCase{"SortedWithInsertionsAtRandomPlaces", run_with_insertions()},
+                    FingerCase{"SortedWithAdditionsAtTheEnd", run_with_additions()},
+                    FingerCase{"SortedBlocksInGaps", blocks_in_gaps()},
+                    FingerCase{"Random", random_numbers()}),
+    [](const testing::TestParamInfo<FingerCase>& info) { return std::string(info.param.name); });
+
+TEST(KeywordFinger, NullNodeChangesNothingAndFirstNodeIsTheRoot)
+{
+    KeywordFinger finger = {};
+    keyword_finger_insert(&finger, nullptr);
+    EXPECT_EQ(finger.root, nullptr);
+    KeywordNode* first = keyword_node_create("m");
+    keyword_finger_insert(&finger, first);
+    EXPECT_EQ(finger.root, first);
+    keyword_finger_insert(&finger, nullptr);
+    EXPECT_EQ(finger.root, first);
+    EXPECT_EQ(first->left, nullptr);
+    EXPECT_EQ(first->right, nullptr);
+    keyword_tree_release(finger.root);
+}
 
 // A sorted file of a million lines makes a chain a million nodes deep: the
 // walks must neither recurse nor allocate their way down it.

@@ -1,0 +1,41 @@
+#include "keyword_finger.h"
+#include "keyword_walk.h"
+
+// A text falls at the last node's place when every ancestor on its path
+// would send it the same way as the last node: greater than the nearest one
+// it went right of, and not greater (ties go left) than the nearest one it
+// went left of. The greatest node has only right turns above it, so a text
+// greater than it goes right all the way down; an equal one goes left
+// somewhere above, so it is not beyond it.
+void keyword_finger_insert(KeywordFinger* finger, KeywordNode* node)
+{
+    if (node == nullptr)
+        return;
+    KeywordBounds bounds = {nullptr, nullptr};
+    KeywordNode* last = finger->last;
+    if (finger->root == nullptr) {
+        finger->root = node;
+    } else if ((finger->lower == nullptr || text_greater(node->text, finger->lower)) &&
+               (finger->upper == nullptr || !text_greater(node->text, finger->upper))) {
+        bounds.lower = finger->lower;
+        bounds.upper = finger->upper;
+        if (text_greater(node->text, last->text)) {
+            last->right = node;
+            bounds.lower = last->text;
+        } else {
+            last->left = node;
+            bounds.upper = last->text;
+        }
+    } else if (text_greater(node->text, finger->greatest->text)) {
+        finger->greatest->right = node;
+        bounds.lower = finger->greatest->text;
+    } else {
+        bounds = keyword_tree_attach(finger->root, node);
+    }
+    finger->last = node;
+    finger->lower = bounds.lower;
+    finger->upper = bounds.upper;
+    // Only right turns above it: the new node is the greatest.
+    if (bounds.upper == nullptr)
+        finger->greatest = node;
+}
