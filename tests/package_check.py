@@ -65,6 +65,8 @@ SECOND_BUILD = "zweiter Build & ключ"
 SECOND_UMASK = 0o077
 # The archive time of sources that are no repository of their own: 2026-01-01 00:00:00 UTC.
 FALLBACK_TIME = 1767225600
+# The earliest time a zip holds, 1980-01-01 00:00:00 UTC: an earlier SOURCE_DATE_EPOCH gives it.
+EARLIEST_ZIP_TIME = 315532800
 # The second archive is made at least this long after the first: a zip's times count in steps of 2 s.
 SECONDS_APART = 3
 
@@ -359,9 +361,9 @@ def checks(options, folder, archive, members, top, made):
 
     def commit_time():
         expected = source_time(options.git, options.source_dir)
-        # A zip counts its times in steps of 2 s.
+        # A zip counts its times in steps of 2 s, from 1980.
         if windows:
-            expected -= expected % 2
+            expected = max(expected - expected % 2, EARLIEST_ZIP_TIME)
         times = entry_times(archive)
         check(times == {expected}, "entry times %s, expected %d" % (sorted(times), expected))
 
