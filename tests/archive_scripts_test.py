@@ -9,7 +9,8 @@ flag as it was); and date a zip's entries 1980-01-01 00:00:00 for a time
 before 1980, where a .tar.gz keeps the time. Through cpack, a refused
 archive stops the packaging with nothing left in the output folder, not
 even an earlier run's archive and checksum; SOURCE_DATE_EPOCH=0 gives a
-normalized archive whose checksum file matches it.
+normalized archive whose checksum file matches it; and sources in a clone
+that git refuses to read get the fixed time, with git's reason.
 """
 
 import argparse
@@ -27,6 +28,8 @@ from case_report import check, outcomes_of, report
 
 # 1980-01-01 00:00:00 UTC, the earliest time a zip holds.
 EARLIEST_ZIP_TIME = 315532800
+# The time of sources that are no repository of their own: 2026-01-01 00:00:00 UTC.
+FALLBACK_TIME = 1767225600
 UTF8_NAME = 0x800
 # A name that is not UTF-8 (Latin-1 "café.txt"), and one that is.
 LATIN1_NAME = b"top/caf\xe9.txt"
@@ -213,11 +216,41 @@ def cpack_cases(options, folder):
                 extra = [info.filename for info in archive.infolist() if info.extra]
             check(not extra, "entries with extra fields (not normalized): %s" % extra)
 
+    def refused_clone(case, spoil, reason):
+        source, build = small_project(options, folder, "clone-" + case)
+        for command in (["init", "--quiet"], ["add", "."], ["-c", "user.name=a", "-c", "user.email=a@b",
+                                                              "commit", "--quiet", "-m", "sources"]):
+            subprocess.run([options.git, "-C", source] + command, check=True, capture_output=True, timeout=60)
+        spoil(source)
+        result, output, made = packed(options, build, "TGZ")
+        check(result.returncode == 0, "cpack failed:\n%s" % result.stderr[-2000:])
+        lines = [line for line in result.stdout.splitlines() if "SOURCE_DATE_EPOCH=%d" % FALLBACK_TIME in line]
+        check(len(lines) == 1 and "git: " + reason in lines[0], "cpack said %s, expected git's reason %r" % (
+            lines or result.stdout.splitlines(), reason))
+        times = {time for _, time in names_and_times(os.path.join(output, made[0])).values()}
+        check(times == {FALLBACK_TIME}, "entry times %s, expected %d" % (sorted(times), FALLBACK_TIME))
+
+    def own_by_another(source):
+        for directory, folders, files in os.walk(source):
+            for name in [directory] + [os.path.join(directory, entry) for entry in folders + files]:
+                os.lchown(name, 65534, 65534)
+
+    def unknown_format(source):
+        subprocess.run([options.git, "-C", source, "config", "core.repositoryformatversion", "99"], check=True)
+
     for suffix in FORMATS:
         yield "a refused %s stops cpack and leaves no archive or checksum" % suffix, \
             lambda s=suffix: refusal_stops(s)
         yield "SOURCE_DATE_EPOCH=0 gives a normalized %s that its checksum matches" % suffix, \
             lambda s=suffix: epoch_zero(s)
+    if options.git:
+        yield "a clone of an unknown repository format gets the fixed time, with git's reason", \
+            lambda: refused_clone("format", unknown_format, "Expected git repo version <= 1, found 99")
+        # Only root can give the clone to another owner.
+        if os.geteuid() == 0:
+            yield "a clone owned by another user gets the fixed time, with git's reason", \
+                lambda: refused_clone("owner", own_by_another, "detected dubious ownership in repository")
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
