@@ -5,7 +5,8 @@ The page must render without a warning from man or groff, and it and the
 README must give every message of the program, word for word: the same
 messages the command-line suite expects of the program. The page lists the
 options README.md lists, and its example is a transcript from README.md,
-whose console blocks the suite runs.
+whose console blocks the suite runs, with all that README.md shows
+--version print.
 """
 
 import argparse
@@ -32,6 +33,17 @@ def console_lines(readme):
     """Every line of README.md's console blocks."""
     blocks = re.findall(r"^```console\n(.*?)^```", readme, re.S | re.M)
     return {line for block in blocks for line in block.splitlines()}
+
+
+def version_output(readme):
+    """The lines README.md's console example shows `sortkeys --version` printing."""
+    for block in re.findall(r"^```console\n(.*?)^```", readme, re.S | re.M):
+        lines = block.splitlines()
+        if "$ sortkeys --version" in lines:
+            start = lines.index("$ sortkeys --version") + 1
+            end = next((i for i in range(start, len(lines)) if lines[i].startswith("$ ")), len(lines))
+            return lines[start:end]
+    return []
 
 
 def section(lines, title):
@@ -82,6 +94,14 @@ def main():
         missing = [line for line in lines if line not in console_lines(readme)]
         check(not missing, "not in a console block of the README: %s" % missing)
 
+    def example_version():
+        example = [line.strip() for line in section(result.stdout.splitlines(), "EXAMPLES")]
+        shown = version_output(readme)
+        check(shown, "README.md shows no sortkeys --version")
+        start = example.index("$ sortkeys --version") + 1 if "$ sortkeys --version" in example else len(example)
+        got = example[start:start + len(shown)]
+        check(got == shown, "the page's --version example shows %s, README.md %s" % (got, shown))
+
     def readme_gives_messages():
         missing = [line for line in message_lines(b"%s", b"%s") if line not in readme]
         check(not missing, "not in the README: %s" % missing)
@@ -91,6 +111,7 @@ def main():
         ("the page gives every message", page_gives_messages),
         ("the page and the README list --help and --version", page_lists_options),
         ("the page's example is a README transcript", example_from_readme),
+        ("the page's --version output is README.md's", example_version),
         ("the README gives every message", readme_gives_messages)]))
 
 
