@@ -1,5 +1,7 @@
 # Delivery: sortkeys and test in one archive, a zip for 32-bit Windows and a
 # .tar.gz for Linux, made with `cpack` in the build folder.
+# The documents' folder is named after the package, not after project().
+set(CMAKE_INSTALL_DOCDIR share/doc/sortkeys CACHE PATH "Documentation (share/doc/sortkeys)")
 include(GNUInstallDirs)
 # The folders the install step makes get these modes whatever the
 # builder's umask.
@@ -72,6 +74,7 @@ find_package(Python3 COMPONENTS Interpreter QUIET)
 if(NOT Python3_Interpreter_FOUND)
   message("Python 3 not found: the archives' entry order, owners and modes are the builder's; install python3 for archives that rebuild to the same bytes")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/third-party-notices.cmake)
 set(CPACK_SORTKEYS_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_SORTKEYS_GIT "${GIT_EXECUTABLE}")
 set(CPACK_SORTKEYS_PYTHON "${Python3_EXECUTABLE}")
