@@ -55,7 +55,11 @@ if(WIN32)
   sortkeys_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)
   install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/keywords.txt
                 ${PROJECT_BINARY_DIR}/windows/LICENSE.txt DESTINATION .)
+  # What each release holds, beside the README.
+  sortkeys_crlf_copy(${PROJECT_SOURCE_DIR}/NEWS ${PROJECT_BINARY_DIR}/windows/NEWS.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/windows/NEWS.txt DESTINATION .)
 else()
+  install(FILES ${PROJECT_SOURCE_DIR}/NEWS DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sortkeys)
   install(FILES ${PROJECT_SOURCE_DIR}/sortkeys/sortkeys.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

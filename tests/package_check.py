@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Builds the delivery archive with cpack and checks what it holds.
 
-The archive must hold the two programs, the licence, a third-party notice
-and, on Linux, README.md and the manual page, on Windows README.txt
+The archive must hold the two programs, the licence, NEWS, a third-party
+notice and, on Linux, README.md and the manual page, on Windows README.txt
 and the sample keywords file, the texts with CR LF line ends, under one top
 folder named after the package, and nothing else; a SHA-256 file beside it
 must name it and match it. The notice must name every toolchain library and
 object file that the programs' linker maps show linked, and no folder of
-the build. Every entry carries the time of the sources' commit
+the build; NEWS's latest entry must be the project's version. Every entry carries the time of the sources' commit
 (a fixed time where the sources are no repository of their own). The
 programs must be stripped (no symbols, no debug sections, as objdump and
 readelf list them). On the Windows build both must be 32-bit console
@@ -41,10 +41,11 @@ from case_report import Failure, absolute_words, check, outcomes_of, report
 
 LAYOUT = {
     "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.txt",
-                    sample="keywords.txt", licence="LICENSE.txt", notice="THIRD-PARTY-NOTICES.txt"),
+                    sample="keywords.txt", licence="LICENSE.txt", notice="THIRD-PARTY-NOTICES.txt", news="NEWS.txt"),
     "linux": dict(suffix="Linux.tar.gz", sortkeys="bin/sortkeys", test="libexec/sortkeys/test",
                   readme="share/doc/sortkeys/README.md", manual="share/man/man1/sortkeys.1",
-                  licence="share/doc/sortkeys/LICENSE", notice="share/doc/sortkeys/THIRD-PARTY-NOTICES"),
+                  licence="share/doc/sortkeys/LICENSE", notice="share/doc/sortkeys/THIRD-PARTY-NOTICES",
+                  news="share/doc/sortkeys/NEWS"),
 }
 FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 # What the programs import: Windows' own kernel and C runtime, nothing to ship beside them.
@@ -323,7 +324,8 @@ def second_build(options, folder, first_made):
 def checks(options, folder, archive, members, top, made):
     """The checks of the archive (made at time `made`) and its content, as (name, function) pairs."""
     layout = LAYOUT[options.platform]
-    keys = [key for key in ("sortkeys", "test", "readme", "manual", "sample", "licence", "notice") if key in layout]
+    keys = [key for key in ("sortkeys", "test", "readme", "manual", "sample", "licence", "notice", "news")
+            if key in layout]
     path = {key: top + "/" + layout[key] for key in keys}
     line_end = b"\r\n" if options.platform == "windows" else b"\n"
     windows = options.platform == "windows"
@@ -390,6 +392,12 @@ def checks(options, folder, archive, members, top, made):
         folders = [folder for folder in (options.build_dir, options.source_dir)
                    if os.path.realpath(folder).encode() in text or os.path.abspath(folder).encode() in text]
         check(not folders, "%s names %s" % (layout["notice"], folders))
+
+    def news_names_version():
+        with open(options.news, encoding="utf-8") as file:
+            entries = [line for line in file.read().splitlines() if re.match(r"\d+\.\d+\.\d+, \d{4}-\d\d-\d\d$", line)]
+        check(entries and entries[0].startswith(options.version + ", "),
+              "NEWS's latest entry is %r, expected one for %s" % (entries[:1], options.version))
 
     def copyright_line():
         with open(options.licence, encoding="utf-8") as file:
@@ -467,6 +475,11 @@ def checks(options, folder, archive, members, top, made):
         yield "README.md is the source's", lambda: same_as_source("readme", options.readme)
         yield "the licence is the source's", lambda: same_as_source("licence", options.licence)
     yield "the third-party notice names every library the linker's maps show linked", notice_names_the_link
+    if windows:
+        yield "NEWS.txt is NEWS with CR LF line ends", lambda: windows_text("news", options.news)
+    else:
+        yield "NEWS is the source's", lambda: same_as_source("news", options.news)
+    yield "NEWS's latest entry is this version's", news_names_version
     yield "sortkeys is stripped and " + kind, lambda: program("sortkeys")
     yield "test is stripped and " + kind, lambda: program("test")
     yield "the packaged sortkeys sorts a keywords file", sortkeys_runs
@@ -501,6 +514,7 @@ def main():
     parser.add_argument("--sample", required=True, help="the sample keywords file")
     parser.add_argument("--manual", required=True)
     parser.add_argument("--licence", required=True)
+    parser.add_argument("--news", required=True)
     parser.add_argument("--platform", choices=sorted(LAYOUT), required=True)
     parser.add_argument("--emulator", action="append", default=[])
     parser.add_argument("--objdump", default="objdump", help="lists a Windows program's sections")
