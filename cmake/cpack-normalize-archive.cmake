@@ -15,5 +15,13 @@ foreach(archive IN LISTS CPACK_PACKAGE_FILES)
   endif()
   execute_process(COMMAND "${CPACK_SORTKEYS_PYTHON}" "${CPACK_SORTKEYS_NORMALIZER}"
                           "${archive}" --mtime "$ENV{SOURCE_DATE_EPOCH}"
-                  COMMAND_ERROR_IS_FATAL ANY)
+                  RESULT_VARIABLE failed)
+  if(failed)
+    # cpack goes on after a failed script: it copies the archive out and
+    # writes its checksum. With the archive gone it has nothing to copy, and
+    # stops; an archive and checksum of an earlier run must not stay either.
+    get_filename_component(name "${archive}" NAME)
+    file(REMOVE "${archive}" "${CPACK_PACKAGE_DIRECTORY}/${name}" "${CPACK_PACKAGE_DIRECTORY}/${name}.sha256")
+    message(FATAL_ERROR "${name} could not be normalized (${failed}): no archive is made")
+  endif()
 endforeach()

@@ -4,17 +4,24 @@ nothing but the files it holds and one given time.
 
 CPack takes each entry's order from the folder listing, its owner from the
 builder's account, a folder's mode from the builder's umask, and in a zip
-adds the owner's ids in an extra field. Here every entry keeps its name and
-its content; the entries are written in the order of their names, each with
-the given time, owner 0 without a name, and mode 0755 (folders, and files
-that anyone may run) or 0644, into a zip without extra fields or a gzip
-stream without a time or a name.
+adds the owner's ids in an extra field. Here every entry keeps its name (the
+same bytes, in a zip with the same UTF-8 flag) and its content; the entries
+are written in the order of their names, each with the given time, owner 0
+without a name, and mode 0755 (folders, and files that anyone may run) or
+0644, into a zip without extra fields or a gzip stream without a time or a
+name. A zip cannot hold a time before 1980: its entries then carry
+1980-01-01 00:00:00. Only files and folders are taken: an archive with a
+symbolic link or any other kind of entry is refused. An archive that cannot
+be rewritten is removed, so that no archive is left that is not the
+normalized one.
 """
 
 import argparse
 import gzip
 import io
 import os
+import stat
+import sys
 import tarfile
 import time
 import zipfile
@@ -23,24 +30,62 @@ import zipfile
 UNIX_FOLDER = 0o040000
 UNIX_FILE = 0o100000
 MSDOS_FOLDER = 0x10
+# A zip made on Unix keeps the mode above the MS-DOS bits.
+UNIX_SYSTEM = 3
+# The general-purpose flag that says a zip entry's name is UTF-8.
+UTF8_NAME = 0x800
+# The earliest time an MS-DOS date holds: 1980-01-01 00:00:00.
+EARLIEST_ZIP_TIME = 315532800
+# Names are bytes: read and written as they are, whatever the locale.
+TAR_ENCODING = dict(encoding="utf-8", errors="surrogateescape")
 
 
-def entries_of(path):
-    """(name without a trailing slash, is a folder, is executable, bytes) of each entry."""
+class Refusal(Exception):
+    """An archive that this script will not rewrite, and why."""
+
+
+class NamedZipInfo(zipfile.ZipInfo):
+    """A zip entry written with the name bytes and UTF-8 flag it was read with:
+    zipfile would write a non-ASCII name as UTF-8 and set the flag."""
+
+    def __init__(self, raw_name, utf8, date_time):
+        super().__init__(raw_name.decode("utf-8" if utf8 else "cp437"), date_time)
+        self.raw_name = raw_name
+        self.utf8 = utf8
+
+    def _encodeFilenameFlags(self):
+        return self.raw_name, self.flag_bits | (UTF8_NAME if self.utf8 else 0)
+
+
+def zip_entries(path):
+    """(name bytes, name is UTF-8, is a folder, is executable, bytes) of each entry of a zip."""
     entries = []
-    if path.endswith(".zip"):
-        with zipfile.ZipFile(path) as archive:
-            for info in archive.infolist():
-                executable = bool((info.external_attr >> 16) & 0o111)
-                content = b"" if info.is_dir() else archive.read(info)
-                entries.append((info.filename.rstrip("/"), info.is_dir(), executable, content))
-    else:
-        with tarfile.open(path) as archive:
-            for info in archive.getmembers():
-                if not (info.isdir() or info.isfile()):
-                    raise SystemExit("%s: %s is neither a file nor a folder" % (path, info.name))
-                content = b"" if info.isdir() else archive.extractfile(info).read()
-                entries.append((info.name.rstrip("/"), info.isdir(), bool(info.mode & 0o111), content))
+    with zipfile.ZipFile(path) as archive:
+        for info in archive.infolist():
+            utf8 = bool(info.flag_bits & UTF8_NAME)
+            # zipfile decoded the name as UTF-8 or as code page 437; either gives the bytes back.
+            raw = info.filename.encode("utf-8" if utf8 else "cp437")
+            mode = info.external_attr >> 16 if info.create_system == UNIX_SYSTEM else 0
+            if stat.S_ISLNK(mode):
+                raise Refusal("%s is a symbolic link" % info.filename)
+            if mode and not (stat.S_ISREG(mode) or stat.S_ISDIR(mode)):
+                raise Refusal("%s is neither a file nor a folder (mode %o)" % (info.filename, mode))
+            content = b"" if info.is_dir() else archive.read(info)
+            entries.append((raw.rstrip(b"/"), utf8, info.is_dir(), bool(mode & 0o111), content))
+    return sorted(entries)
+
+
+def tar_entries(path):
+    """(name, is a folder, is executable, bytes) of each entry of a .tar.gz."""
+    entries = []
+    with tarfile.open(path, **TAR_ENCODING) as archive:
+        for info in archive.getmembers():
+            if info.issym() or info.islnk():
+                raise Refusal("%s is a %s link" % (info.name, "symbolic" if info.issym() else "hard"))
+            if not (info.isdir() or info.isfile()):
+                raise Refusal("%s is neither a file nor a folder" % info.name)
+            content = b"" if info.isdir() else archive.extractfile(info).read()
+            entries.append((info.name.rstrip("/"), info.isdir(), bool(info.mode & 0o111), content))
     return sorted(entries)
 
 
@@ -49,11 +94,12 @@ def mode_of(is_folder, executable):
 
 
 def write_zip(path, entries, mtime):
+    # A zip's time is local time without a zone; the given time as UTC is the same everywhere.
+    date_time = time.gmtime(max(mtime, EARLIEST_ZIP_TIME))[:6]
     with zipfile.ZipFile(path, "w") as archive:
-        for name, is_folder, executable, content in entries:
-            # A zip's time is local time without a zone; the given time as UTC is the same everywhere.
-            info = zipfile.ZipInfo(name + "/" if is_folder else name, time.gmtime(mtime)[:6])
-            info.create_system = 3  # Unix, so that unzip honours the mode
+        for raw_name, utf8, is_folder, executable, content in entries:
+            info = NamedZipInfo(raw_name + b"/" if is_folder else raw_name, utf8, date_time)
+            info.create_system = UNIX_SYSTEM  # so that unzip honours the mode
             info.external_attr = (mode_of(is_folder, executable) | (UNIX_FOLDER if is_folder else UNIX_FILE)) << 16
             if is_folder:
                 info.external_attr |= MSDOS_FOLDER
@@ -63,7 +109,7 @@ def write_zip(path, entries, mtime):
 
 def write_tar_gz(path, entries, mtime):
     with open(path, "wb") as raw, gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0) as stream, \
-            tarfile.open(fileobj=stream, mode="w", format=tarfile.PAX_FORMAT) as archive:
+            tarfile.open(fileobj=stream, mode="w", format=tarfile.PAX_FORMAT, **TAR_ENCODING) as archive:
         for name, is_folder, executable, content in entries:
             info = tarfile.TarInfo(name)
             info.type = tarfile.DIRTYPE if is_folder else tarfile.REGTYPE
@@ -75,20 +121,35 @@ def write_tar_gz(path, entries, mtime):
             archive.addfile(info, None if is_folder else io.BytesIO(content))
 
 
+def rewrite(path, rewritten, mtime):
+    if path.endswith(".zip"):
+        write_zip(rewritten, zip_entries(path), mtime)
+    elif path.endswith(".tar.gz"):
+        write_tar_gz(rewritten, tar_entries(path), mtime)
+    else:
+        raise Refusal("neither a .zip nor a .tar.gz")
+
+
+def remove(path):
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("archive", help="a .zip or a .tar.gz, rewritten in place")
     parser.add_argument("--mtime", type=int, required=True, help="the time of every entry, in seconds since 1970")
     options = parser.parse_args()
-    entries = entries_of(options.archive)
     rewritten = options.archive + ".normalized"
-    if options.archive.endswith(".zip"):
-        write_zip(rewritten, entries, options.mtime)
-    elif options.archive.endswith(".tar.gz"):
-        write_tar_gz(rewritten, entries, options.mtime)
-    else:
-        raise SystemExit("%s: neither a .zip nor a .tar.gz" % options.archive)
-    os.replace(rewritten, options.archive)
+    try:
+        rewrite(options.archive, rewritten, options.mtime)
+        os.replace(rewritten, options.archive)
+    except (Refusal, OSError, EOFError, zipfile.BadZipFile, tarfile.TarError, ValueError, OverflowError) as error:
+        remove(rewritten)
+        remove(options.archive)
+        sys.exit("%s: %s; the archive is removed" % (options.archive, error))
 
 
 if __name__ == "__main__":

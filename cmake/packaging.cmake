@@ -1,5 +1,7 @@
 # Delivery: sortkeys and test in one archive, a zip for 32-bit Windows and a
 # .tar.gz for Linux, made with `cpack` in the build folder.
+# The documents' folder is named after the package, not after project().
+set(CMAKE_INSTALL_DOCDIR share/doc/sortkeys CACHE PATH "Documentation (share/doc/sortkeys)")
 include(GNUInstallDirs)
 # The folders the install step makes get these modes whatever the
 # builder's umask.
@@ -53,7 +55,11 @@ if(WIN32)
   sortkeys_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)
   install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/keywords.txt
                 ${PROJECT_BINARY_DIR}/windows/LICENSE.txt DESTINATION .)
+  # What each release holds, beside the README.
+  sortkeys_crlf_copy(${PROJECT_SOURCE_DIR}/NEWS ${PROJECT_BINARY_DIR}/windows/NEWS.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/windows/NEWS.txt DESTINATION .)
 else()
+  install(FILES ${PROJECT_SOURCE_DIR}/NEWS DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sortkeys)
   install(FILES ${PROJECT_SOURCE_DIR}/sortkeys/sortkeys.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -72,6 +78,7 @@ find_package(Python3 COMPONENTS Interpreter QUIET)
 if(NOT Python3_Interpreter_FOUND)
   message("Python 3 not found: the archives' entry order, owners and modes are the builder's; install python3 for archives that rebuild to the same bytes")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/third-party-notices.cmake)
 set(CPACK_SORTKEYS_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_SORTKEYS_GIT "${GIT_EXECUTABLE}")
 set(CPACK_SORTKEYS_PYTHON "${Python3_EXECUTABLE}")

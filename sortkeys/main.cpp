@@ -13,6 +13,16 @@
 
 namespace {
 
+// What --version prints, as GNU programs put it: the version, the
+// licence's copyright line (SORTKEYS_COPYRIGHT, from LICENSE), the licence
+// and that there is no warranty.
+constexpr char VERSION_TEXT[] =
+    "sortkeys " SORTKEYS_VERSION "\n"
+    SORTKEYS_COPYRIGHT "\n"
+    "License: MIT\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
 constexpr std::size_t INPUT_BUFFER_SIZE = 1 << 16;
 
@@ -50,7 +60,7 @@ int sortkeys_main(const CommandLine* line)
     const MessageName program = named ? line->program : MessageName{"sortkeys", UNNAMED_PROGRAM};
     // Asked for, the version or the usage is the whole output, and must arrive.
     if (line->version_asked) {
-        std::fputs("sortkeys " SORTKEYS_VERSION "\n", stdout);
+        std::fputs(VERSION_TEXT, stdout);
         return output_closed(stdout) ? 0 : 1;
     }
     if (line->usage_asked) {

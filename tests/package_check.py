@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Builds the delivery archive with cpack and checks what it holds.
 
-The archive must hold the two programs, the licence and, on Linux,
-README.md and the manual page, on Windows README.txt, the sample keywords
-file and LICENSE.txt, all three with CR LF line ends, under one top folder
-named after the package, and nothing else; a SHA-256 file beside it must
-name it and match it. Every entry carries the time of the sources' commit
+The archive must hold the two programs, the licence, NEWS, a third-party
+notice and, on Linux, README.md and the manual page, on Windows README.txt
+and the sample keywords file, the texts with CR LF line ends, under one top
+folder named after the package, and nothing else; a SHA-256 file beside it
+must name it and match it. The notice must name every toolchain library and
+object file that the programs' linker maps show linked, and no folder of
+the build; NEWS's latest entry must be the project's version. Every entry carries the time of the sources' commit
 (a fixed time where the sources are no repository of their own). The
 programs must be stripped (no symbols, no debug sections, as objdump and
 readelf list them). On the Windows build both must be 32-bit console
@@ -39,10 +41,11 @@ from case_report import Failure, absolute_words, check, outcomes_of, report
 
 LAYOUT = {
     "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.txt",
-                    sample="keywords.txt", licence="LICENSE.txt"),
+                    sample="keywords.txt", licence="LICENSE.txt", notice="THIRD-PARTY-NOTICES.txt", news="NEWS.txt"),
     "linux": dict(suffix="Linux.tar.gz", sortkeys="bin/sortkeys", test="libexec/sortkeys/test",
                   readme="share/doc/sortkeys/README.md", manual="share/man/man1/sortkeys.1",
-                  licence="share/doc/sortkeys/LICENSE"),
+                  licence="share/doc/sortkeys/LICENSE", notice="share/doc/sortkeys/THIRD-PARTY-NOTICES",
+                  news="share/doc/sortkeys/NEWS"),
 }
 FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 # What the programs import: Windows' own kernel and C runtime, nothing to ship beside them.
@@ -65,6 +68,8 @@ SECOND_BUILD = "zweiter Build & ключ"
 SECOND_UMASK = 0o077
 # The archive time of sources that are no repository of their own: 2026-01-01 00:00:00 UTC.
 FALLBACK_TIME = 1767225600
+# The earliest time a zip holds, 1980-01-01 00:00:00 UTC: an earlier SOURCE_DATE_EPOCH gives it.
+EARLIEST_ZIP_TIME = 315532800
 # The second archive is made at least this long after the first: a zip's times count in steps of 2 s.
 SECONDS_APART = 3
 
@@ -234,6 +239,26 @@ def source_time(git, source_dir):
     return int(log.stdout) if log.returncode == 0 and log.stdout.strip().isdigit() else FALLBACK_TIME
 
 
+def linked_files(map_path, build_dir):
+    """The names of the toolchain's archives and object files that a GNU ld map shows the link put
+    into the program: archives a member was taken from, object files loaded; not the build's own."""
+    names = set()
+    section = ""
+    with open(map_path, encoding="utf-8", errors="surrogateescape") as file:
+        for line in file.read().splitlines():
+            if line and not line[0].isspace() and not re.match(r"\S+\.a\(|LOAD ", line):
+                section = line
+            member = re.match(r"(\S.*?\.a)\([^()]*\)(\s|$)", line)
+            if section.startswith("Archive member included") and member:
+                names.add(member.group(1))
+            elif section.startswith("Linker script") and re.match(r"LOAD .*\.o(bj)?$", line):
+                names.add(line[len("LOAD "):])
+    check(names, "%s lists nothing linked: not a GNU ld map" % map_path)
+    build = os.path.realpath(build_dir) + os.sep
+    return {os.path.basename(name) for name in names
+            if os.path.isabs(name) and not os.path.realpath(name).startswith(build)}
+
+
 def parents(path):
     while "/" in path:
         path = path.rsplit("/", 1)[0]
@@ -299,7 +324,8 @@ def second_build(options, folder, first_made):
 def checks(options, folder, archive, members, top, made):
     """The checks of the archive (made at time `made`) and its content, as (name, function) pairs."""
     layout = LAYOUT[options.platform]
-    keys = [key for key in ("sortkeys", "test", "readme", "manual", "sample", "licence") if key in layout]
+    keys = [key for key in ("sortkeys", "test", "readme", "manual", "sample", "licence", "notice", "news")
+            if key in layout]
     path = {key: top + "/" + layout[key] for key in keys}
     line_end = b"\r\n" if options.platform == "windows" else b"\n"
     windows = options.platform == "windows"
@@ -351,6 +377,28 @@ def checks(options, folder, archive, members, top, made):
             if options.static:
                 check_linux_static(path[key], extracted(key), options.readelf)
 
+    def notice_names_the_link():
+        text = members[path["notice"]][2]
+        if windows:
+            check(b"\n" not in text.replace(b"\r\n", b""), "%s has line ends other than CR LF" % layout["notice"])
+        words = set(re.findall(r"[^\s,]+", text.decode("utf-8")))
+        for map_path in options.link_map:
+            linked = linked_files(map_path, options.build_dir)
+            check(linked, "%s: the link put nothing of the toolchain's into the program" % map_path)
+            missing = sorted(linked - words)
+            check(not missing, "%s does not name %s, which %s shows linked" % (
+                layout["notice"], missing, os.path.basename(map_path)))
+        # Written the same by every build of a commit: no folder of this one in it.
+        folders = [folder for folder in (options.build_dir, options.source_dir)
+                   if os.path.realpath(folder).encode() in text or os.path.abspath(folder).encode() in text]
+        check(not folders, "%s names %s" % (layout["notice"], folders))
+
+    def news_names_version():
+        with open(options.news, encoding="utf-8") as file:
+            entries = [line for line in file.read().splitlines() if re.match(r"\d+\.\d+\.\d+, \d{4}-\d\d-\d\d$", line)]
+        check(entries and entries[0].startswith(options.version + ", "),
+              "NEWS's latest entry is %r, expected one for %s" % (entries[:1], options.version))
+
     def copyright_line():
         with open(options.licence, encoding="utf-8") as file:
             lines = [line.strip() for line in file if line.startswith("Copyright ")]
@@ -359,9 +407,9 @@ def checks(options, folder, archive, members, top, made):
 
     def commit_time():
         expected = source_time(options.git, options.source_dir)
-        # A zip counts its times in steps of 2 s.
+        # A zip counts its times in steps of 2 s, from 1980.
         if windows:
-            expected -= expected % 2
+            expected = max(expected - expected % 2, EARLIEST_ZIP_TIME)
         times = entry_times(archive)
         check(times == {expected}, "entry times %s, expected %d" % (sorted(times), expected))
 
@@ -426,6 +474,12 @@ def checks(options, folder, archive, members, top, made):
     else:
         yield "README.md is the source's", lambda: same_as_source("readme", options.readme)
         yield "the licence is the source's", lambda: same_as_source("licence", options.licence)
+    yield "the third-party notice names every library the linker's maps show linked", notice_names_the_link
+    if windows:
+        yield "NEWS.txt is NEWS with CR LF line ends", lambda: windows_text("news", options.news)
+    else:
+        yield "NEWS is the source's", lambda: same_as_source("news", options.news)
+    yield "NEWS's latest entry is this version's", news_names_version
     yield "sortkeys is stripped and " + kind, lambda: program("sortkeys")
     yield "test is stripped and " + kind, lambda: program("test")
     yield "the packaged sortkeys sorts a keywords file", sortkeys_runs
@@ -460,6 +514,7 @@ def main():
     parser.add_argument("--sample", required=True, help="the sample keywords file")
     parser.add_argument("--manual", required=True)
     parser.add_argument("--licence", required=True)
+    parser.add_argument("--news", required=True)
     parser.add_argument("--platform", choices=sorted(LAYOUT), required=True)
     parser.add_argument("--emulator", action="append", default=[])
     parser.add_argument("--objdump", default="objdump", help="lists a Windows program's sections")
@@ -471,6 +526,7 @@ def main():
     parser.add_argument("--toolchain-file", default="")
     parser.add_argument("--setting", action="append", default=[], help="a cache setting NAME=VALUE to build with")
     parser.add_argument("--built", action="append", default=[], help="a program of the first build")
+    parser.add_argument("--link-map", action="append", default=[], help="the linker's map of a program")
     parser.add_argument("--git", default="", help="git, when it was found; without it the time is the fixed one")
     parser.add_argument("--static", action="store_true", help="the Linux programs are linked fully static")
     parser.add_argument("--second-build", action="store_true", help="compare the bytes with a second build's")

@@ -2,7 +2,8 @@
 """Checks README.txt, the text the Windows zip carries, against README.md.
 
 Both must give every message of the program word for word (the messages the
-command-line suite expects of the program) and list --help and --version.
+command-line suite expects of the program), list --help and --version, and
+show what --version prints as README.md's example does.
 README.txt must read in any Notepad: plain ASCII, short lines; and name
 nothing the zip does not hold. What it shows `type sorted.txt` printing is
 what the build's sortkeys prints for the sample keywords file.
@@ -14,7 +15,7 @@ import subprocess
 import sys
 
 from case_report import check, outcomes_of, report
-from manual_check import OPTIONS, message_lines
+from manual_check import OPTIONS, message_lines, version_output
 
 # Notepad without word wrap shows 80 columns of a standard window.
 LINE_LIMIT = 78
@@ -76,6 +77,16 @@ def main():
             check("sortkeys " + option in readme, "README.md does not list sortkeys %s" % option)
             check(any("sortkeys " + option in line for line in lines), "README.txt does not list sortkeys %s" % option)
 
+    def version_shown():
+        # README.txt names the version as the configure step fills it in.
+        shown = [re.sub(r"^sortkeys [0-9.]+$", "sortkeys @PROJECT_VERSION@", line) for line in version_output(readme)]
+        check(shown, "README.md shows no sortkeys --version")
+        own = [line.strip() for line in lines]
+        start = own.index("The first argument is --version:") + 1 \
+            if "The first argument is --version:" in own else len(own)
+        got = own[start:start + len(shown)]
+        check(got == shown, "README.txt shows --version printing %s, README.md %s" % (got, shown))
+
     def notepad_text():
         check(all(byte < 128 for byte in text), "README.txt is not plain ASCII")
         check(b"\r" not in text and b"\t" not in text, "README.txt has carriage returns or tabs (CR LF is made)")
@@ -99,6 +110,7 @@ def main():
         ("README.md and README.txt give every message", same_messages),
         ("README.txt shows sortkeys /?", usage_request),
         ("README.md and README.txt list --help and --version", options_listed),
+        ("README.txt shows what README.md shows --version print", version_shown),
         ("README.txt is plain ASCII with short lines", notepad_text),
         ("README.txt shows what sortkeys prints for the sample", sample_output),
         ("README.txt names nothing outside the zip", nothing_outside)]))

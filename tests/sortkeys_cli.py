@@ -28,6 +28,10 @@ READ_ERROR = b'Error: unable to read file "%s"\n'
 MEMORY_ERROR = b'Error: not enough memory to sort "%s"\n'
 WRITE_ERROR = b"Error: unable to write the sorted keywords\n"
 UTF16_ERROR = b'Error: the file "%s" is UTF-16 text; save it as UTF-8 or ANSI text\n'
+# --version: the version, the licence's copyright line, the licence and no warranty.
+VERSION_TEXT = (b"sortkeys %s\n%s\nLicense: MIT\n"
+                b"This is free software: you are free to change and redistribute it.\n"
+                b"There is NO WARRANTY, to the extent permitted by law.\n")
 
 
 def case(name, content=b"", expected=b"", status=0, args=(KEYS,), **extra):
@@ -237,7 +241,7 @@ def cases(options):
     yield from (case("only /? itself asks for the usage, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
                      args=[name]) for name in ("-?", "/?x", "/H", "?"))
     # --help and --version, as the first argument, answer on every platform.
-    version = b"sortkeys %s\n" % options.project_version.encode()
+    version = VERSION_TEXT % (options.project_version.encode(), options.copyright.encode())
     yield from [
         case("--help prints the usage with status 0", None, USAGE, 0, args=["--help"], usage=True),
         case("--help prints the usage whatever follows it", b"b\na\n", USAGE, 0, args=["--help", KEYS], usage=True),
@@ -444,6 +448,13 @@ def project_version():
     return found.group(1) if found else None
 
 
+def licence_copyright():
+    """The copyright line of LICENSE, at the top of the sources."""
+    licence = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "LICENSE")
+    with open(licence, encoding="utf-8") as file:
+        return next((line.strip() for line in file if line.startswith("Copyright ")), None)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True)
@@ -458,6 +469,8 @@ def main():
     parser.add_argument("--node-size", type=int, help="the build's keyword tree node size in bytes, for --alloc-fail")
     parser.add_argument("--project-version", default=project_version(),
                         help="the version --version prints (default: the one in CMakeLists.txt, %(default)s)")
+    parser.add_argument("--copyright", default=licence_copyright(),
+                        help="the copyright line --version prints (default: LICENSE's, %(default)s)")
     parser.add_argument("--close-fail", help="the library (close_fail.cpp) that fails the close of standard output")
     parser.add_argument("--quick", action="store_true",
                         help="skip cases whose files exceed %d KiB (too slow under valgrind)" % (QUICK_LIMIT >> 10))
