@@ -19,3 +19,14 @@ if(MINGW)
   target_link_options(sortkeys_build_flags INTERFACE -static -Wl,--no-insert-timestamp
                       -Wl,--large-address-aware)
 endif()
+
+# The programs do not depend on where the sources and the build folder lie:
+# debug information, __FILE__ and assertions name them by the same short
+# paths in every checkout, so a build with -g gives the same stripped
+# programs (their build ID is taken over the debug information) in any
+# folder. The build folder comes last: GCC takes the last match, Clang the
+# longest, and the build folder may lie inside the sources.
+if(NOT MSVC)
+  target_compile_options(sortkeys_build_flags INTERFACE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+endif()

@@ -19,8 +19,9 @@ application manifest, all read with pefile. On Linux both must be static
 bin/, where it would shadow the shell's test. For a Release build without
 sanitizers, a second clean build, from a copy of the sources in another
 folder, under another umask and packaged a few seconds later, must give
-byte-identical programs, archive and SHA-256 file. The programs taken out
-of the archive are then run once each.
+byte-identical programs, archive and SHA-256 file; so must two more, made
+with a builder's flags and -g added, in folders of other names and lengths.
+The programs taken out of the archive are then run once each.
 """
 
 import argparse
@@ -66,6 +67,10 @@ SECOND_CHECKOUT = "zweite Kopie & ключ"
 SECOND_BUILD = "zweiter Build & ключ"
 # Its files and folders are made readable by their owner only, unlike the first build's.
 SECOND_UMASK = 0o077
+# Flags a builder adds, debug information among them: two more builds with them, in folders of other
+# names and lengths, must agree with each other.
+BUILDER_CXXFLAGS = "-g -O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2"
+BUILDER_FOLDERS = ("b", "a builder's folder, longer")
 # The archive time of sources that are no repository of their own: 2026-01-01 00:00:00 UTC.
 FALLBACK_TIME = 1767225600
 # The earliest time a zip holds, 1980-01-01 00:00:00 UTC: an earlier SOURCE_DATE_EPOCH gives it.
@@ -286,13 +291,15 @@ def make_archive(cpack, build_dir, folder, platform, version, **options):
     return os.path.join(folder, expected), expected[:-len(suffix)] + suffix.split(".")[0]
 
 
-def second_build(options, folder, first_made):
-    """A clean build of the same sources, copied into another folder, made
-    and packaged under another umask, at least SECONDS_APART after the first
-    archive was made; returns its build folder and its archive's path. A
-    repository's copy gets a clone of its commits, so that the archive takes
-    its time from the same commit."""
-    source = os.path.join(folder, SECOND_CHECKOUT)
+def second_build(options, folder, first_made, name=None, cxx_flags=None, mask=SECOND_UMASK):
+    """A clean build of the same sources, copied into another folder (`name`,
+    by default SECOND_CHECKOUT and SECOND_BUILD), with the first build's
+    settings (CMAKE_CXX_FLAGS `cxx_flags` when given), made and packaged
+    under umask `mask`, at least SECONDS_APART after the archive made at
+    `first_made`; returns its build folder, its archive's path and when that
+    was made. A repository's copy gets a clone of its commits, so that the
+    archive takes its time from the same commit."""
+    source = os.path.join(folder, name + " sources" if name else SECOND_CHECKOUT)
     built_inside = os.path.realpath(options.build_dir).startswith(os.path.realpath(options.source_dir) + os.sep)
 
     def left_out(directory, names):
@@ -306,19 +313,38 @@ def second_build(options, folder, first_made):
         run_step([options.git, "clone", "--quiet", "--no-checkout", "--shared", options.source_dir, source],
                  "cloning the sources")
     shutil.copytree(options.source_dir, source, ignore=left_out, dirs_exist_ok=True)
-    build = os.path.join(folder, SECOND_BUILD)
-    umask = dict(preexec_fn=lambda: os.umask(SECOND_UMASK))
+    build = os.path.join(folder, name or SECOND_BUILD)
+    umask = dict(preexec_fn=lambda: os.umask(mask))
+    settings = options.setting
+    if cxx_flags is not None:
+        settings = [s for s in settings if not s.startswith("CMAKE_CXX_FLAGS=")] + ["CMAKE_CXX_FLAGS=" + cxx_flags]
     configure = [options.cmake, "-S", source, "-B", build, "-G", options.generator, "-DBUILD_TESTING=OFF"]
-    configure += ["-D" + setting for setting in options.setting]
+    configure += ["-D" + setting for setting in settings]
     if options.toolchain_file:
         configure.append("--toolchain=" + os.path.join(source, os.path.relpath(options.toolchain_file,
                                                                                options.source_dir)))
-    run_step(configure, "configuring the second build", **umask)
-    run_step([options.cmake, "--build", build], "the second build", **umask)
+    run_step(configure, "configuring the build in %s" % os.path.basename(build), **umask)
+    run_step([options.cmake, "--build", build], "the build in %s" % os.path.basename(build), **umask)
     time.sleep(max(0.0, first_made + SECONDS_APART - time.time()))
-    archive, _ = make_archive(options.cpack, build, os.path.join(folder, "second archive"), options.platform,
-                              options.version, **umask)
-    return build, archive
+    archive, _ = make_archive(options.cpack, build, os.path.join(folder, os.path.basename(build) + " archive"),
+                              options.platform, options.version, **umask)
+    return build, archive, time.time()
+
+
+def same_builds(first, second, programs, first_archive, second_archive, what):
+    """Checks that the programs (paths relative to the build folders), the
+    archives' entries and the archives and SHA-256 files of two builds are
+    byte for byte the same."""
+    for program in programs:
+        with open(os.path.join(first, program), "rb") as one, open(os.path.join(second, program), "rb") as other:
+            check(one.read() == other.read(), "%s differs in %s" % (os.path.basename(program), what))
+    members, second_members = archive_members(first_archive), archive_members(second_archive)
+    differing = sorted(name for name in set(members) | set(second_members)
+                       if members.get(name) != second_members.get(name))
+    check(not differing, "the archive of %s differs in %s" % (what, differing))
+    for suffix in ("", ".sha256"):
+        with open(first_archive + suffix, "rb") as one, open(second_archive + suffix, "rb") as other:
+            check(one.read() == other.read(), "%s differs in %s" % (os.path.basename(first_archive + suffix), what))
 
 
 def checks(options, folder, archive, members, top, made):
@@ -443,19 +469,17 @@ def checks(options, folder, archive, members, top, made):
               "status %d, output %r" % (result.returncode, result.stdout))
 
     def reproducible():
-        build, second_archive = second_build(options, folder, made)
-        for built in options.built:
-            with open(built, "rb") as first, \
-                    open(os.path.join(build, os.path.relpath(built, options.build_dir)), "rb") as second:
-                check(first.read() == second.read(), "%s differs in the second build" % os.path.basename(built))
-        second_members = archive_members(second_archive)
-        differing = sorted(name for name in set(members) | set(second_members)
-                           if members.get(name) != second_members.get(name))
-        check(not differing, "the second build's archive differs in %s" % differing)
-        for suffix in ("", ".sha256"):
-            with open(archive + suffix, "rb") as first, open(second_archive + suffix, "rb") as second:
-                check(first.read() == second.read(), "%s differs in the second build" % os.path.basename(
-                    archive + suffix))
+        programs = [os.path.relpath(built, options.build_dir) for built in options.built]
+        build, second_archive, second_made = second_build(options, folder, made)
+        same_builds(options.build_dir, build, programs, archive, second_archive, "the second build")
+        flags = " ".join(word for word in (setting_value("CMAKE_CXX_FLAGS"), BUILDER_CXXFLAGS) if word)
+        one, one_archive, one_made = second_build(options, folder, second_made, BUILDER_FOLDERS[0], flags, 0o022)
+        other, other_archive, _ = second_build(options, folder, one_made, BUILDER_FOLDERS[1], flags)
+        same_builds(one, other, programs, one_archive, other_archive, "the builds with %s" % BUILDER_CXXFLAGS)
+
+    def setting_value(name):
+        values = [s.split("=", 1)[1] for s in options.setting if s.startswith(name + "=")]
+        return values[-1] if values else ""
 
     kind = "a large-address-aware 32-bit console program importing only KERNEL32 and msvcrt, with version" \
         " information, a copyright and a manifest" \
@@ -488,7 +512,7 @@ def checks(options, folder, archive, members, top, made):
     yield "the packaged test prints its four lines", test_runs
     if options.second_build:
         yield "a second clean build in another folder, under another umask and later, gives the same programs," \
-            " archive and SHA-256 file", reproducible
+            " archive and SHA-256 file, and so do two with a builder's flags and -g", reproducible
 
 
 def outcomes(options, folder):
