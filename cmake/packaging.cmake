@@ -1,8 +1,13 @@
 # Delivery: sortkeys and test in one archive, a zip for 32-bit Windows and a
 # .tar.gz for Linux, made with `cpack` in the build folder.
-# The documents' folder is named after the package, not after project().
-set(CMAKE_INSTALL_DOCDIR share/doc/sortkeys CACHE PATH "Documentation (share/doc/sortkeys)")
 include(GNUInstallDirs)
+# The documents' folder is named after the package, not after project(),
+# unless the builder names one. Not as a cache default: CMake would make a
+# relative folder given with -D absolute, under the folder it ran in.
+if("$CACHE{CMAKE_INSTALL_DOCDIR}" STREQUAL "")
+  set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/sortkeys)
+  GNUInstallDirs_get_absolute_install_dir(CMAKE_INSTALL_FULL_DOCDIR CMAKE_INSTALL_DOCDIR DOCDIR)
+endif()
 # The folders the install step makes get these modes whatever the
 # builder's umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
