@@ -37,14 +37,17 @@ endfunction()
 # install(TARGETS) would keep in the path it strips. GNU strip stamps a
 # Windows program with the time it ran unless SOURCE_DATE_EPOCH names one;
 # the link left the stamp at 0, and so does the strip. A strip that fails
-# fails the install.
+# fails the install. An absolute destination is not under the prefix.
 function(sortkeys_install_program target destination)
   install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${destination})
+  set(installed ${destination}/$<TARGET_FILE_NAME:${target}>)
+  if(NOT IS_ABSOLUTE ${destination})
+    set(installed \${CMAKE_INSTALL_PREFIX}/${installed})
+  endif()
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env SOURCE_DATE_EPOCH=0 \"${CMAKE_STRIP}\"
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>\"
-        COMMAND_ERROR_IS_FATAL ANY)
+        \"\$ENV{DESTDIR}${installed}\" COMMAND_ERROR_IS_FATAL ANY)
     endif()")
 endfunction()
 
@@ -65,8 +68,9 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/windows/NEWS.txt DESTINATION .)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/NEWS DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/sortkeys)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The sample the README's examples sort.
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/keywords.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   install(FILES ${PROJECT_SOURCE_DIR}/sortkeys/sortkeys.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 

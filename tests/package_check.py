@@ -2,10 +2,10 @@
 """Builds the delivery archive with cpack and checks what it holds.
 
 The archive must hold the two programs, the licence, NEWS, a third-party
-notice and, on Linux, README.md and the manual page, on Windows README.txt
-and the sample keywords file, the texts with CR LF line ends, under one top
-folder named after the package, and nothing else; a SHA-256 file beside it
-must name it and match it. The notice must name every toolchain library and
+notice, the sample keywords file (on Linux in the documents' examples/)
+and, on Linux, README.md and the manual page, on Windows README.txt, the
+texts with CR LF line ends, under one top folder named after the package,
+and nothing else; a SHA-256 file beside it must name it and match it. The notice must name every toolchain library and
 object file that the programs' linker maps show linked, and no folder of
 the build; NEWS's latest entry must be the project's version. Every entry carries the time of the sources' commit
 (a fixed time where the sources are no repository of their own). The
@@ -46,7 +46,7 @@ LAYOUT = {
     "linux": dict(suffix="Linux.tar.gz", sortkeys="bin/sortkeys", test="libexec/sortkeys/test",
                   readme="share/doc/sortkeys/README.md", manual="share/man/man1/sortkeys.1",
                   licence="share/doc/sortkeys/LICENSE", notice="share/doc/sortkeys/THIRD-PARTY-NOTICES",
-                  news="share/doc/sortkeys/NEWS"),
+                  news="share/doc/sortkeys/NEWS", sample="share/doc/sortkeys/examples/keywords.txt"),
 }
 FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 # What the programs import: Windows' own kernel and C runtime, nothing to ship beside them.
@@ -498,6 +498,7 @@ def checks(options, folder, archive, members, top, made):
     else:
         yield "README.md is the source's", lambda: same_as_source("readme", options.readme)
         yield "the licence is the source's", lambda: same_as_source("licence", options.licence)
+        yield "the sample is the source's", lambda: same_as_source("sample", options.sample)
     yield "the third-party notice names every library the linker's maps show linked", notice_names_the_link
     if windows:
         yield "NEWS.txt is NEWS with CR LF line ends", lambda: windows_text("news", options.news)

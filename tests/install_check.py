@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Installs the programs as a distribution's package does and checks where they land.
+
+A fresh build, configured with the prefix /usr, an absolute folder for the
+programs (/usr/bin) and a relative one for the documents (share/doc/sk),
+is installed into a DESTDIR twice, with and without --strip. Every file
+must land in usr/bin, usr/libexec/sortkeys, usr/share/doc/sk or
+usr/share/man, and these must be there: the two programs, README.md,
+LICENSE, the sample examples/keywords.txt (as in the sources) and the
+manual page. The programs installed with --strip have no symbol table; the
+others keep theirs.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+from case_report import check, outcomes_of, report
+
+SETTINGS = ["CMAKE_INSTALL_PREFIX=/usr", "CMAKE_INSTALL_BINDIR=/usr/bin", "CMAKE_INSTALL_DOCDIR=share/doc/sk",
+            "BUILD_TESTING=OFF"]
+FOLDERS = ("usr/bin", "usr/libexec/sortkeys", "usr/share/doc/sk", "usr/share/man")
+PROGRAMS = ("usr/bin/sortkeys", "usr/libexec/sortkeys/test")
+DOCUMENTS = ("usr/share/doc/sk/README.md", "usr/share/doc/sk/LICENSE", "usr/share/doc/sk/examples/keywords.txt",
+             "usr/share/man/man1/sortkeys.1")
+
+
+def run_step(command, what, **options):
+    result = subprocess.run(command, capture_output=True, text=True, timeout=600, **options)
+    check(result.returncode == 0, "%s failed:\n%s%s" % (what, result.stdout[-3000:], result.stderr[-3000:]))
+
+
+def installed_files(root):
+    """The files under `root`, as paths relative to it with / between folders."""
+    return sorted(os.path.relpath(os.path.join(top, name), root).replace(os.sep, "/")
+                  for top, _, names in os.walk(root) for name in names)
+
+
+def has_symbol_table(readelf, path):
+    result = subprocess.run([readelf, "-S", "-W", path], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "readelf -S %s failed: %s" % (path, result.stderr[-2000:]))
+    return " .symtab " in result.stdout
+
+
+def outcomes(options, folder):
+    build = os.path.join(folder, "build")
+    roots = {strip: os.path.join(folder, "stripped" if strip else "plain") for strip in (True, False)}
+    try:
+        configure = [options.cmake, "-S", options.source_dir, "-B", build, "-G", options.generator]
+        run_step(configure + ["-D" + setting for setting in options.setting + SETTINGS], "configuring")
+        run_step([options.cmake, "--build", build], "the build")
+        for strip, root in roots.items():
+            run_step([options.cmake, "--install", build] + (["--strip"] if strip else []),
+                     "the install", env=dict(os.environ, DESTDIR=root))
+    except Exception as error:  # noqa: BLE001 - any failure to install is the finding
+        yield "configuring, building and installing", str(error)
+        return
+
+    def in_place(root):
+        files = installed_files(root)
+        astray = [name for name in files if not any(name.startswith(place + "/") for place in FOLDERS)]
+        check(not astray, "installed outside %s: %s" % (", ".join(FOLDERS), astray))
+        missing = [name for name in PROGRAMS + DOCUMENTS if name not in files]
+        check(not missing, "missing %s; installed %s" % (missing, files))
+
+    def sample_as_source():
+        with open(os.path.join(roots[True], DOCUMENTS[2]), "rb") as installed, open(options.sample, "rb") as source:
+            check(installed.read() == source.read(), "examples/keywords.txt differs from the sample")
+
+    def stripped(strip):
+        tables = [name for name in PROGRAMS if has_symbol_table(options.readelf, os.path.join(roots[strip], name))]
+        check(tables == ([] if strip else list(PROGRAMS)), "programs with a symbol table: %s" % tables)
+
+    yield from outcomes_of([
+        ("with --strip every file lands in its folder, the example too", lambda: in_place(roots[True])),
+        ("without --strip every file lands in its folder, the example too", lambda: in_place(roots[False])),
+        ("the installed example is the sample", sample_as_source),
+        ("with --strip the installed programs are stripped", lambda: stripped(True)),
+        ("without --strip the installed programs keep their symbols", lambda: stripped(False)),
+    ], (OSError, subprocess.SubprocessError))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--generator", required=True)
+    parser.add_argument("--readelf", default="readelf")
+    parser.add_argument("--sample", required=True, help="the sample keywords file")
+    parser.add_argument("--setting", action="append", default=[], help="a cache setting NAME=VALUE to build with")
+    options = parser.parse_args()
+    with tempfile.TemporaryDirectory() as folder:
+        return report("install_check", "linux", outcomes(options, folder))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
