@@ -30,3 +30,31 @@ if(NOT MSVC)
   target_compile_options(sortkeys_build_flags INTERFACE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 endif()
+
+# Hardening. On Linux a stack protector on functions with arrays or
+# addresses of locals, and the C library's checked functions where
+# optimisation gives them the sizes: not under the sanitizers, which check
+# more and clash with them, nor where the builder or the compiler already
+# chose a level. Linux programs are position independent (see
+# sortkeys_link_static too) and their relocations read-only once made.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  target_compile_options(sortkeys_build_flags INTERFACE -fstack-protector-strong)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -O2)
+  check_cxx_source_compiles("#ifdef _FORTIFY_SOURCE
+#error the builder's level stands
+#endif
+int main() { return 0; }" SORTKEYS_FORTIFY_UNSET)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(SORTKEYS_FORTIFY_UNSET AND NOT SORTKEYS_SANITIZED AND NOT SORTKEYS_FUZZ)
+    target_compile_definitions(sortkeys_build_flags INTERFACE
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+  endif()
+  target_link_options(sortkeys_build_flags INTERFACE -Wl,-z,relro,-z,now)
+endif()
+
+# sortkeys_link_static: link `target`, a Linux program, with no shared
+# library: a static PIE, so that it still loads at a random address.
+function(sortkeys_link_static target)
+  target_link_options(${target} PRIVATE -static-pie)
+endfunction()

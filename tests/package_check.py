@@ -193,6 +193,40 @@ def check_linux_static(name, path, readelf):
     check(not needed, "%s: needs %s" % (name, needed))
 
 
+def readelf_lines(readelf, option, path):
+    result = subprocess.run([readelf, option, "-W", path], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "readelf %s failed: %s" % (option, result.stderr[-2000:]))
+    return result.stdout.splitlines()
+
+
+def check_linux_hardened(name, path, readelf, static):
+    """Relocations read-only once made, all at start (no lazy binding); a static program also a static
+    PIE: of type DYN, with no interpreter. All of it is in a stripped program's headers and .dynamic."""
+    segments = [line.split()[0] for line in readelf_lines(readelf, "-l", path) if line.startswith("  ")]
+    dynamic = readelf_lines(readelf, "-d", path)
+    check("GNU_RELRO" in segments, "%s: no GNU_RELRO segment (segments %s)" % (name, segments))
+    check(any("(FLAGS)" in line and "BIND_NOW" in line for line in dynamic)
+          or any("(FLAGS_1)" in line and " NOW" in line for line in dynamic), "%s: no BIND_NOW" % name)
+    if static:
+        kind = [line.split(":", 1)[1].split()[0] for line in readelf_lines(readelf, "-h", path)
+                if line.strip().startswith("Type:")]
+        check(kind == ["DYN"], "%s: of type %s, not a static PIE (DYN)" % (name, kind))
+        check("INTERP" not in segments, "%s: has an interpreter" % name)
+
+
+def check_protected(path, objdump, fortified):
+    """A program built from the shipped ones' sources, with their flags, calls the stack protector's
+    failure and, where the build fortifies, checked functions of the C library. (A stripped static
+    program shows neither: it has no symbols, and the static C library's own code calls both.)"""
+    result = subprocess.run([objdump, "-t", path], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "objdump -t failed: %s" % result.stderr[-2000:])
+    symbols = {line.split()[-1].split("@")[0].lstrip("_") for line in result.stdout.splitlines() if line.strip()}
+    checked = sorted(name for name in symbols if name.endswith("_chk") and name != "stack_chk")
+    check("stack_chk_fail" in symbols, "%s: no stack protector (no __stack_chk_fail)" % os.path.basename(path))
+    if fortified:
+        check(checked, "%s: no checked functions (*_chk)" % os.path.basename(path))
+
+
 def check_linux_stripped(name, path, readelf):
     names = section_names([readelf, "-S", "-W", path], r"\s*\[\s*\d+\]\s+(\S+)")
     extra = [s for s in names if s == ".symtab" or s.startswith(".debug")]
@@ -400,6 +434,7 @@ def checks(options, folder, archive, members, top, made):
         else:
             check_linux_program(path[key], data, mode)
             check_linux_stripped(path[key], extracted(key), options.readelf)
+            check_linux_hardened(path[key], extracted(key), options.readelf, options.static)
             if options.static:
                 check_linux_static(path[key], extracted(key), options.readelf)
 
@@ -507,6 +542,9 @@ def checks(options, folder, archive, members, top, made):
     yield "NEWS's latest entry is this version's", news_names_version
     yield "sortkeys is stripped and " + kind, lambda: program("sortkeys")
     yield "test is stripped and " + kind, lambda: program("test")
+    if options.protected:
+        yield "the programs' code has the stack protector%s" % (" and checked functions" if options.fortified else ""), \
+            lambda: [check_protected(probe, options.objdump, options.fortified) for probe in options.protected]
     yield "the packaged sortkeys sorts a keywords file", sortkeys_runs
     if windows:
         yield "the packaged sortkeys sorts the packaged sample", sample_sorted
@@ -555,6 +593,9 @@ def main():
     parser.add_argument("--git", default="", help="git, when it was found; without it the time is the fixed one")
     parser.add_argument("--static", action="store_true", help="the Linux programs are linked fully static")
     parser.add_argument("--second-build", action="store_true", help="compare the bytes with a second build's")
+    parser.add_argument("--protected", action="append", default=[],
+                        help="a program, built like the shipped ones, that must have the stack protector")
+    parser.add_argument("--fortified", action="store_true", help="the build uses the C library's checked functions")
     options = parser.parse_args()
     options.emulator = absolute_words(options.emulator)
     with tempfile.TemporaryDirectory() as folder:
