@@ -37,6 +37,10 @@ endif()
 # more and clash with them, nor where the builder or the compiler already
 # chose a level. Linux programs are position independent (see
 # sortkeys_link_static too) and their relocations read-only once made.
+# Windows programs keep ASLR and DEP. MinGW-w64's stack protector and
+# checked functions come from libssp, which imports ADVAPI32.dll for its
+# guard's random value: not taken, the programs import only KERNEL32.dll
+# and msvcrt.dll.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   target_compile_options(sortkeys_build_flags INTERFACE -fstack-protector-strong)
   include(CheckCXXSourceCompiles)
@@ -51,6 +55,8 @@ int main() { return 0; }" SORTKEYS_FORTIFY_UNSET)
       $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
   endif()
   target_link_options(sortkeys_build_flags INTERFACE -Wl,-z,relro,-z,now)
+elseif(MINGW)
+  target_link_options(sortkeys_build_flags INTERFACE -Wl,--dynamicbase -Wl,--nxcompat)
 endif()
 
 # sortkeys_link_static: link `target`, a Linux program, with no shared

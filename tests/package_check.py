@@ -151,6 +151,15 @@ def check_windows_program(name, image, program, version, copyright_line):
     check_manifest(name, manifest)
 
 
+def check_windows_hardened(name, image):
+    """Loaded at a random address (so with its relocations kept), its data not executable."""
+    header = image.OPTIONAL_HEADER
+    check(header.IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE and header.IMAGE_DLLCHARACTERISTICS_NX_COMPAT,
+          "%s: DLL characteristics %#x lack ASLR or DEP" % (name, header.DllCharacteristics))
+    relocations = header.DATA_DIRECTORY[5]
+    check(relocations.VirtualAddress and relocations.Size, "%s: no relocations, so it cannot move" % name)
+
+
 def check_manifest(name, data):
     root = ElementTree.fromstring(data)
     elements = {element.tag.split("}")[-1] for element in root.iter()}
@@ -431,6 +440,7 @@ def checks(options, folder, archive, members, top, made):
             check_windows_program(path[key], image, os.path.splitext(os.path.basename(path[key]))[0], options.version,
                                   copyright_line())
             check_windows_stripped(path[key], image, extracted(key), options.objdump)
+            check_windows_hardened(path[key], image)
         else:
             check_linux_program(path[key], data, mode)
             check_linux_stripped(path[key], extracted(key), options.readelf)
