@@ -47,6 +47,10 @@ WINPTHREADS_LICENCE = ("MIT and BSD-3-Clause (COPYING of winpthreads, part of th
                        "licences that ask for the copyright notices to be kept.", [])
 SANITIZER_LICENCE = ("The licences of GCC's libsanitizer, which comes from LLVM's compiler-rt (LICENSE.TXT "
                      "in its source): permissive licences that ask for their notices to be kept.", [])
+COMPILER_RT_LICENCE = ("Apache-2.0 WITH LLVM-exception, with older parts under the University of Illinois/NCSA "
+                       "licence (LICENSE.TXT in LLVM's compiler-rt source): the exception lets a compiled "
+                       "program carry these parts without the Apache licence's notice conditions.",
+                       ["https://llvm.org/LICENSE.txt"])
 # The notice's lines are at most this long.
 WIDTH = 78
 
@@ -65,6 +69,9 @@ LIBRARIES = [
     # Only a sanitized build (a test build, not one that ships) links these.
     ("the sanitizer runtimes", SANITIZER_LICENCE, lambda name, platform, mingw_folder:
         re.fullmatch(r"lib(a|ub|l|t|hwa)san(_preinit)?\.(a|o)|lib(a|ub|l|t|hwa)san_.*\.o", name)),
+    # Clang's own runtimes: the sanitizers and libFuzzer of the fuzzing build.
+    ("LLVM's compiler-rt runtimes", COMPILER_RT_LICENCE, lambda name, platform, mingw_folder:
+        re.fullmatch(r"libclang_rt\.[\w.+-]+\.a", name)),
     ("winpthreads, MinGW-w64's POSIX threads", WINPTHREADS_LICENCE, lambda name, platform, mingw_folder:
         platform == "windows" and re.fullmatch(r"lib(win)?pthread\.a", name)),
     ("the MinGW-w64 runtime and import libraries", MINGW_LICENCE, lambda name, platform, mingw_folder:
