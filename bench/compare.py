@@ -50,6 +50,9 @@ WINE_PREFIX = os.path.join(BENCH_BUILD, "wineprefix")
 ENV = dict(os.environ, LC_ALL="C")
 
 QUADRATIC_ORDERS = ("sorted", "reverse", "equal")
+SUITE = ([("random", n) for n in (1_000, 10_000, 100_000, 1_000_000)]
+         + [(order, n) for order in QUADRATIC_ORDERS for n in (1_000, 5_000, 10_000, 20_000, 40_000)]
+         + [("long", n) for n in (10, 20, 40, 80)])
 QUICK_FILES = (("random", 1_000), ("random", 10_000), ("long", 10))
 TARGETS = {  # (lines, peer) -> the largest sortkeys / peer time ratio
     (1_000, "sort --parallel=1"): 1.0,
@@ -512,7 +515,7 @@ def main():
             stop(f"{built} is missing: run without --no-build")
     data = os.path.join(BENCH_BUILD, "data")
     say("writing the keywords files into " + data)
-    files = gen_keywords.write_suite(data, gen_keywords.DEFAULT_SEED)
+    files = gen_keywords.write_files(data, gen_keywords.DEFAULT_SEED, SUITE)
     if options.quick:
         files = {key: path for key, path in files.items() if key in QUICK_FILES}
     tools = tools_for(program, shared)
