@@ -22,8 +22,16 @@ checks that its output is the native output with CR LF line ends, and times
 it beside the native program with the same output (a file). Wine's start-up,
 a run with no argument, is timed apart so that it can be taken off.
 
-A missing tool stops the run before anything is timed, with a line naming
-the Debian package that brings it.
+hyperfine starts each program itself (-N): its shell mode would take a
+shell's start-up off each run, which for a run shorter than that start-up's
+noise leaves nothing, or less. The pipeline needs a shell, so one sh runs it
+enough times in a loop to take 50 ms or more, and the loop's median is
+divided by that count.
+
+A measurement that comes out zero or less, or a difference that does, is
+shown as "unusable", never as a figure or a ratio. A missing tool stops the
+run before anything is timed, with a line naming the Debian package that
+brings it; any failure ends the run with a line naming what failed.
 """
 
 import argparse
@@ -33,6 +41,7 @@ import os
 import platform
 import shlex
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -61,10 +70,20 @@ TARGETS = {  # (lines, peer) -> the largest sortkeys / peer time ratio
     (10_000, "grep | sort"): 0.7,
     (1_000_000, "sort --parallel=1"): 4.0,
 }
+LOOP_SECONDS = 0.05  # the least time of one timed loop of the pipeline
 PEAK_MEMORY_TARGET_MB = 110  # random order, 1,000,000 lines
 # file -> the largest (Wine time - Wine's start-up) / native time
 WINE_TIME_TARGETS = {("random", 1_000_000): 4.0, ("long", 80): 10.0}
 WINE_PEAK_TARGET = 1.5  # Wine max RSS / native max RSS, on the same files
+
+
+STEP = "starting"  # what the run is doing, for the line an unexpected error ends it with
+
+
+def begin(step):
+    global STEP
+    STEP = step
+    say(step)
 
 
 def say(text):
@@ -109,12 +128,13 @@ def build(*commands, env=None):
 
 
 def runs_for(seconds_each):
-    """(warmup, runs) that keep one command's timing to a few seconds."""
+    """(warmup, runs) that keep one command's timing to a few seconds; short
+    commands get many runs, so that their median stands above the noise."""
     if seconds_each > 5.0:
         return 1, 3
     if seconds_each > 0.2:
         return 1, 5
-    runs = max(10, min(100, int(2.0 / max(seconds_each, 1e-4))))
+    runs = max(10, min(200, int(2.0 / max(seconds_each, 1e-4))))
     return min(10, runs // 10), runs
 
 
@@ -132,10 +152,14 @@ class Tool:
             return [w.replace("{file}", path) for w in self.words]
         return ["sh", "-c", self.shell.replace("{file}", shlex.quote(path))]
 
-    def hyperfine_command(self, path):
+    def timed_command(self, path, repeats):
+        """What hyperfine runs (without a shell of its own): the program, or
+        a shell running the pipeline `repeats` times."""
         if self.words is not None:
             return shlex.join(self.argv(path))
-        return self.shell.replace("{file}", shlex.quote(path))
+        line = self.shell.replace("{file}", shlex.quote(path))
+        loop = f'i=0; while [ "$i" -lt {repeats} ]; do {line}; i=$((i + 1)); done'
+        return shlex.join(["sh", "-c", loop])
 
 
 def tools_for(program, shared):
@@ -171,16 +195,20 @@ def outputs_check(tools, path):
     return expected
 
 
-def hyperfine(commands, warmup, runs, shell, env=ENV, output="null", ignore_failure=False):
-    """Median seconds of each command, in order."""
+def hyperfine_times(commands, warmup, runs, env=ENV, output="null", ignore_failure=False):
+    """The seconds of every run of each command, in order. No shell: -N."""
     with tempfile.NamedTemporaryFile(suffix=".json") as export:
-        command = ["hyperfine", "--style", "none", "--output", output, "--warmup", str(warmup),
+        command = ["hyperfine", "-N", "--style", "none", "--output", output, "--warmup", str(warmup),
                    "--runs", str(runs), "--export-json", export.name]
-        command += ["--shell", "sh"] if shell else ["-N"]
         command += ["-i"] if ignore_failure else []
         run_checked(command + commands, "hyperfine", env=env, stdout=subprocess.DEVNULL)
         with open(export.name) as data:
-            return [result["median"] for result in json.load(data)["results"]]
+            return [result["times"] for result in json.load(data)["results"]]
+
+
+def hyperfine(commands, warmup, runs, **options):
+    """Median seconds of each command, in order."""
+    return [statistics.median(times) for times in hyperfine_times(commands, warmup, runs, **options)]
 
 
 def measured_run(argv, env=ENV, stdout=subprocess.DEVNULL):
@@ -203,24 +231,43 @@ def measure(tools, path):
     """{label: (median seconds, max RSS in KB)} for one file."""
     first = measured_run(tools[0].argv(path))[0]
     warmup, runs = runs_for(first)
-    singles = [t for t in tools if t.words is not None]
-    shelled = [t for t in tools if t.words is None]
-    medians = {}
-    for group, shell in ((singles, False), (shelled, True)):
-        if group:
-            for tool, median in zip(group, hyperfine([t.hyperfine_command(path) for t in group],
-                                                      warmup, runs, shell)):
-                medians[tool.label] = median
-    return {t.label: (medians[t.label], measured_run(t.argv(path))[1]) for t in tools}
+    commands = []
+    repeats = []
+    for tool in tools:
+        count = 1
+        if tool.words is None:
+            once = measured_run(tool.argv(path))[0]
+            count = max(1, math.ceil(LOOP_SECONDS / max(once, 1e-4)))
+        commands.append(tool.timed_command(path, count))
+        repeats.append(count)
+    medians = hyperfine(commands, warmup, runs)
+    return {t.label: (median / count, measured_run(t.argv(path))[1])
+            for t, median, count in zip(tools, medians, repeats)}
+
+
+def usable(seconds):
+    """Whether a time or a difference of times can be shown and divided by."""
+    return seconds is not None and math.isfinite(seconds) and seconds > 0
 
 
 def milliseconds(seconds):
+    if not usable(seconds):
+        return "unusable"
     ms = seconds * 1000
     return f"{ms:.2f}" if ms < 10 else f"{ms:.1f}" if ms < 100 else f"{ms:.0f}"
 
 
+def quotient(a, b):
+    """a / b, or None when either is unusable: never a zero, negative or
+    infinite ratio."""
+    if not (usable(a) and usable(b)) or not usable(a / b):
+        return None
+    return a / b
+
+
 def ratio(a, b):
-    return f"{a / b:.2f}"
+    value = quotient(a, b)
+    return "unusable" if value is None else f"{value:.2f}"
 
 
 def cell(text):
@@ -253,12 +300,14 @@ def under_a_second(program, data, order, results):
     sizes = sorted(lines for o, lines in results if o == order)
     largest = sizes[-1]
     seconds = results[(order, largest)]["sortkeys"][0]
+    if not usable(seconds):
+        return largest, None
     lines = int(largest * math.sqrt(1.0 / seconds)) // 1000 * 1000
     for _ in range(4):
         path = os.path.join(data, f"{order}-{lines}.txt")
         if not os.path.exists(path):
             gen_keywords.write_keywords_file(path, order, lines, gen_keywords.DEFAULT_SEED)
-        median = hyperfine([shlex.join([program, path])], 1, 3, False)[0]
+        median = hyperfine([shlex.join([program, path])], 1, 3)[0]
         if median < 1.0:
             return lines, median
         lines -= 1000
@@ -275,11 +324,13 @@ def growth_table(results, program, data):
         lines, median = under_a_second(program, data, order, results)
         limit = f"{lines:,} lines ({milliseconds(median)} ms)" if median else "not found"
         rows.append("| " + " | ".join([order] + [milliseconds(t) for t in times]
-                                      + [f"{times[-1] / times[-2]:.2f}", limit]) + " |")
+                                      + [ratio(times[-1], times[-2]), limit]) + " |")
     return "\n".join(rows)
 
 
 def verdict(value, limit):
+    if value is None:
+        return "unusable"
     return "met" if value <= limit else "MISSED"
 
 
@@ -287,9 +338,9 @@ def targets_report(results):
     lines = []
     for (size, peer), limit in TARGETS.items():
         measured = results[("random", size)]
-        value = measured["sortkeys"][0] / measured[peer][0]
-        lines.append(f"- random {size:,} lines: sortkeys / {peer} = {value:.2f} (target <= {limit}): "
-                     + verdict(value, limit))
+        value = quotient(measured["sortkeys"][0], measured[peer][0])
+        lines.append(f"- random {size:,} lines: sortkeys / {peer} = {ratio(measured['sortkeys'][0], measured[peer][0])} "
+                     f"(target <= {limit}): " + verdict(value, limit))
     peak = results[("random", 1_000_000)]["sortkeys"][1] / 1000
     lines.append(f"- random 1,000,000 lines: sortkeys max RSS = {peak:.1f} MB "
                  f"(target <= {PEAK_MEMORY_TARGET_MB} MB): {verdict(peak, PEAK_MEMORY_TARGET_MB)}")
@@ -375,7 +426,7 @@ def wine_measure(exe, native, files, env):
     start-up and each file, the output of each checked against native[file]."""
     measured = {"before the files": wine_start_up(exe, env)}
     for key, path in files.items():
-        say(f"running sortkeys.exe under Wine on {os.path.basename(path)}")
+        begin(f"running sortkeys.exe under Wine on {os.path.basename(path)}")
         argv = [WINE_RUN, exe, path]
         with open(WINE_OUTPUT, "wb") as output:
             seconds, peak_kb, status = measured_run(argv, env, stdout=output)
@@ -386,9 +437,9 @@ def wine_measure(exe, native, files, env):
                 stop(f"sortkeys.exe under Wine does not print the native output with CR LF on {path}")
         runs = wine_runs(seconds)
         if runs:
-            seconds = hyperfine([shlex.join(argv)], *runs, False, env=env, output=WINE_OUTPUT)[0]
+            seconds = hyperfine([shlex.join(argv)], *runs, env=env, output=WINE_OUTPUT)[0]
         native_seconds = hyperfine([shlex.join([native["program"], path])], *runs_for(native["seconds"][key]),
-                                   False, output=NATIVE_OUTPUT)[0]
+                                   output=NATIVE_OUTPUT)[0]
         measured[key] = (seconds, peak_kb, runs[1] if runs else 1, native_seconds)
     measured["after the files"] = wine_start_up(exe, env)
     return measured
@@ -396,9 +447,9 @@ def wine_measure(exe, native, files, env):
 
 def wine_start_up(exe, env):
     """(median, max RSS KB, runs, None) of sortkeys.exe with no argument."""
-    say("timing Wine's start-up: sortkeys.exe with no argument")
+    begin("timing Wine's start-up: sortkeys.exe with no argument")
     argv = [WINE_RUN, exe]
-    median = hyperfine([shlex.join(argv)], 3, WINE_START_UP_RUNS, False, env=env, output=WINE_OUTPUT,
+    median = hyperfine([shlex.join(argv)], 3, WINE_START_UP_RUNS, env=env, output=WINE_OUTPUT,
                        ignore_failure=True)[0]
     return median, measured_run(argv, env)[1], WINE_START_UP_RUNS, None
 
@@ -420,9 +471,10 @@ def wine_table(measured, native_peaks):
             continue
         native_kb = native_peaks[key]
         # Where start-up is most of the run, the difference is mostly its noise.
-        time_ratio = ratio(seconds - start_up, native_seconds) if seconds >= 2 * start_up else "start-up dominates"
+        rest = seconds - start_up
+        time_ratio = ratio(rest, native_seconds) if seconds >= 2 * start_up else "start-up dominates"
         rows.append(f"| {input_name(*key)} | {milliseconds(native_seconds)} | {milliseconds(seconds)} | {runs} | "
-                    f"{milliseconds(seconds - start_up)} | {time_ratio} | "
+                    f"{milliseconds(rest)} | {time_ratio} | "
                     f"{native_kb / 1000:.1f} | {peak_kb / 1000:.1f} | {ratio(peak_kb, native_kb)} |")
     return "\n".join(rows)
 
@@ -433,11 +485,11 @@ def wine_targets_report(measured, native_peaks):
     for key, limit in WINE_TIME_TARGETS.items():
         if key in measured:
             seconds, peak_kb, _, native_seconds = measured[key]
-            value = (seconds - start_up) / native_seconds
-            lines.append(f"- {input_name(*key)}: (Wine - start-up) / native = {value:.2f} "
-                         f"(target <= {limit}): {verdict(value, limit)}")
-            peak = peak_kb / native_peaks[key]
-            lines.append(f"- {input_name(*key)}: Wine max RSS / native max RSS = {peak:.2f} "
+            value = quotient(seconds - start_up, native_seconds)
+            lines.append(f"- {input_name(*key)}: (Wine - start-up) / native = "
+                         f"{ratio(seconds - start_up, native_seconds)} (target <= {limit}): {verdict(value, limit)}")
+            peak = quotient(peak_kb, native_peaks[key])
+            lines.append(f"- {input_name(*key)}: Wine max RSS / native max RSS = {ratio(peak_kb, native_peaks[key])} "
                          f"(target <= {WINE_PEAK_TARGET}): {verdict(peak, WINE_PEAK_TARGET)}")
     lines.append("- the output of every run above is the native output with CR LF line ends (checked)")
     return "\n".join(lines)
@@ -523,16 +575,17 @@ def main():
 
     outputs = {}
     for key, path in files.items():
-        say(f"checking the outputs on {os.path.basename(path)}")
+        begin(f"checking the outputs on {os.path.basename(path)}")
         outputs[key] = outputs_check(tools, path)
 
     results = {}
     for key, path in files.items():
-        say(f"timing {os.path.basename(path)}")
+        begin(f"timing {os.path.basename(path)}")
         results[key] = measure(tools, path)
 
     wine = None if options.no_wine else wine_section(program, files, outputs, results)
 
+    begin("printing the tables")
     command = "python3 bench/compare.py" + (" --quick" if options.quick else "") + (
         " --no-wine" if options.no_wine else "")
     print(f"sortkeys benchmark, {time.strftime('%Y-%m-%d')}; {commit()}; {machine()}")
@@ -552,5 +605,16 @@ def main():
     return 0
 
 
+def run():
+    """main, with any unexpected error turned into one line that names it
+    and the step it ended, and status 1."""
+    try:
+        return main()
+    except KeyboardInterrupt:
+        stop(f"interrupted while {STEP}")
+    except Exception as error:
+        stop(f"unexpected {type(error).__name__} while {STEP}: {error}")
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run())
