@@ -22,7 +22,7 @@ UNUSABLE = (0.0, -0.01, math.inf, -math.inf, math.nan, None)
 def measured(seconds, peak_kb=1000):
     """One file's results: every tool at `seconds`, grep | sort as given."""
     return {label: (seconds.get(label, 0.002), peak_kb) for label in
-            ("sortkeys", "sortkeys, shared libc", "sort", "sort --parallel=1", "grep | sort")}
+            ("sortkeys", "sortkeys, shared libc", "sort", compare.PEER, "grep | sort")}
 
 
 class Figures(unittest.TestCase):
@@ -47,20 +47,51 @@ class Figures(unittest.TestCase):
         self.assertIn("| 1.00 |", row)  # sortkeys / sort --parallel=1
 
     def test_wine_below_its_start_up_is_unusable_not_negative(self):
-        measured = {"before the files": (0.040, 6600, 30, None),
-                    ("random", 1_000_000): (0.030, 9000, 20, 0.010),
-                    ("long", 80): (0.120, 9000, 20, 0.020),
-                    "after the files": (0.040, 6700, 30, None)}
-        peaks = {("random", 1_000_000): 2000, ("long", 80): 2000}
-        text = compare.wine_table(measured, peaks)
+        start_ups = ((0.040, 6600, 30), (0.040, 6700, 30))
+        measured = {("wine-sorted", 100_000): (0.030, 9000, 20, 0.010, 2000),
+                    ("wine-prefix", 20_000): (0.120, 9000, 20, 0.020, 2000)}
+        text = compare.wine_table(measured, start_ups)
         self.assertNotRegex(text, r"\| *-[0-9]")
-        random_row = [line for line in text.splitlines() if line.startswith("| random 1,000,000")][0]
-        self.assertIn("| unusable |", random_row)
-        long_row = [line for line in text.splitlines() if line.startswith("| long: 80")][0]
-        self.assertIn("| 80.0 | 4.00 |", long_row)
-        report = compare.wine_targets_report(measured, peaks)
-        self.assertIn("random 1,000,000: (Wine - start-up) / native = unusable (target <= 4.0): unusable",
-                      report)
+        sorted_row = [line for line in text.splitlines() if line.startswith("| sorted 100,000")][0]
+        self.assertIn("| unusable |", sorted_row)
+        prefix_row = [line for line in text.splitlines() if line.startswith("| sorted, 200-byte")][0]
+        self.assertIn("| 80.0 | 4.00 |", prefix_row)
+        measured[("wine-long", 80)] = (0.540, 20000, 20, 0.100, 10000)
+        rows = compare.wine_targets_rows(measured, start_ups, {})
+        self.assertIn(["under Wine, sorted 100,000: (Wine - start-up) at most 4.0 × native", "unusable",
+                       "unusable"], rows)
+        self.assertIn(["under Wine, long: 80 lines of 1 MiB: (Wine - start-up) at most 10.0 × native", "5.00",
+                       "met"], rows)
+        # Peak memory is judged where Wine's own 7 MB are small beside the file.
+        self.assertEqual([row[1:] for row in rows if "max RSS" in row[0]], [["2.00", "MISSED"]])
+
+
+class Targets(unittest.TestCase):
+    def test_verdicts(self):
+        results = {("sorted", 1_000_000): measured({"sortkeys": 0.30, compare.PEER: 0.20}),
+                   ("reverse", 1_000_000): measured({"sortkeys": 0.31, compare.PEER: 0.20}),
+                   ("equal", 1_000_000): measured({"sortkeys": 0.0}),
+                   ("moved", 2_000): measured({"sortkeys": 0.001, compare.PEER: 0.002})}
+        rows = {row[0]: row[1:] for row in compare.targets_rows(results)}
+        cases = [  # (target, measured, verdict)
+            ("sorted 1,000,000: sortkeys at most 1.5 × sort --parallel=1", "1.50", "met"),
+            ("reverse 1,000,000: sortkeys at most 1.5 × sort --parallel=1", "1.55", "MISSED"),
+            ("equal 1,000,000: sortkeys at most 1.5 × sort --parallel=1", "unusable", "unusable"),
+            ("sorted, 1% moved 100,000: sortkeys at most 1.5 × sort --parallel=1",
+             "0.50 (measured at 2,000 lines)", "not judged: other size"),
+            ("random 1,000: sortkeys at most 1.0 × sort --parallel=1", "not measured", ""),
+        ]
+        for target, figure, verdict in cases:
+            with self.subTest(target=target):
+                self.assertEqual(rows[target], [figure, verdict])
+
+    def test_the_console_target(self):
+        start_ups = ((0.040, 6600, 30), (0.040, 6700, 30))
+        for seconds, figure, verdict in ((1.5, "1.50 s", "met"), (2.5, "2.50 s", "MISSED"),
+                                         (0.0, "unusable", "unusable")):
+            with self.subTest(seconds=seconds):
+                rows = compare.wine_targets_rows({}, start_ups, {("wine-console", 20_000): (seconds, 3)})
+                self.assertIn(["under Wine at a terminal, random 20,000: at most 2.0 s", figure, verdict], rows)
 
 
 class Timing(unittest.TestCase):
@@ -81,20 +112,33 @@ class Timing(unittest.TestCase):
                 out.write("b\n# c\n\na\n")
             tools = [compare.Tool("sortkeys", ["sort", "{file}"]),
                      compare.Tool("grep | sort", shell="grep -v -e '^#' -e '^$' {file} | sort")]
-            for label, (seconds, peak_kb) in compare.measure(tools, path).items():
+            for label, (seconds, peak_kb) in compare.measure(tools, path, smoke=True).items():
                 with self.subTest(tool=label):
                     self.assertTrue(compare.usable(seconds))
                     self.assertGreater(peak_kb, 0)
 
 
+class Options(unittest.TestCase):
+    def test_sizes(self):
+        options = compare.options_parsed(["--quick", "--size", "sorted=20000", "--size", "random=1_000,2000"])
+        self.assertEqual(options.sizes["sorted"], (20_000,))
+        self.assertEqual(options.sizes["random"], (1_000, 2_000))
+        self.assertEqual(options.sizes["reverse"], compare.QUICK_SIZES["reverse"])
+        self.assertEqual(compare.options_parsed([]).sizes, compare.DEFAULT_SIZES)
+        for bad in ("sideways=10", "sorted=ten", "sorted=0", "sorted="):
+            with self.subTest(bad=bad), mock.patch("sys.stderr"), self.assertRaises(SystemExit) as ended:
+                compare.options_parsed(["--size", bad])
+            self.assertEqual(ended.exception.code, 2)
+
+
 class Ending(unittest.TestCase):
     def test_an_unexpected_error_ends_with_one_line_naming_it(self):
-        def failing():
+        def failing(argv):
             compare.begin("timing random-1000.txt")
             return 1 / 0
         with mock.patch.object(compare, "main", failing), mock.patch("sys.stderr"), \
                 self.assertRaises(SystemExit) as ended:
-            compare.run()
+            compare.run([])
         message = ended.exception.code
         self.assertEqual(message, "compare.py: unexpected ZeroDivisionError while timing random-1000.txt: "
                          "division by zero")
@@ -106,6 +150,12 @@ class Ending(unittest.TestCase):
         self.assertEqual(first, "compare.py: sortkeys on random-1000.txt failed with status 3: "
                          "sh -c 'echo lost >&2; exit 3'")
         self.assertIn("lost", rest)
+
+
+class Terminal(unittest.TestCase):
+    def test_escape_sequences_are_dropped(self):
+        shown = b"\x1b[?25lz\x1b[?25h\x1b[?25ln\x1b[?25h.\x1b[1;31mV\x1b[0m\x1b]0;title\x07L\r\r\n"
+        self.assertEqual(compare.terminal_text(shown), b"zn.VL\r\r\n")
 
 
 if __name__ == "__main__":
