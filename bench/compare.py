@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Time sortkeys side by side with the sort tools a user would otherwise use,
-and the Windows build under Wine beside the native one.
+the Windows build under Wine beside the native one, and, when asked, an
+earlier revision of sortkeys beside the current one.
 
   python3 bench/compare.py                 # build, check, time, print the tables
   python3 bench/compare.py --no-wine       # the native tables only
   python3 bench/compare.py --quick         # small files: a first look in a few minutes
   python3 bench/compare.py --smoke         # tiny files, few runs: a check of the harness
+  python3 bench/compare.py --baseline main # also time main's sortkeys on the random files
   python3 bench/compare.py --size sorted=20000 --size random=1000,10000
 
 Builds the bench preset (build/bench), writes the files of gen_keywords.py
@@ -23,6 +25,10 @@ shell's start-up off each run, which for a run shorter than that start-up's
 noise leaves nothing, or less. The pipeline needs a shell, so one sh runs it
 enough times in a loop to take 50 ms or more, and the loop's median is
 divided by that count.
+
+--baseline REV exports REV with git archive into build/bench-baseline,
+builds its sortkeys with the bench preset there, and times it beside the
+current one on the random files, the two taking turns.
 
 Unless --no-wine is given it also builds the Windows program into
 build/bench-win32 and runs it under Wine (tests/wine-run, a prefix of its own
@@ -60,6 +66,7 @@ import gen_keywords  # noqa: E402
 
 BENCH_BUILD = os.path.join(ROOT, "build", "bench")
 WIN32_BUILD = os.path.join(ROOT, "build", "bench-win32")
+BASELINE_BUILD = os.path.join(ROOT, "build", "bench-baseline")
 WINE_RUN = os.path.join(ROOT, "tests", "wine-run")
 WINE_PREFIX = os.path.join(BENCH_BUILD, "wineprefix")
 ENV = dict(os.environ, LC_ALL="C")
@@ -95,6 +102,7 @@ PEER_TARGETS = [  # (order, lines, peer, the largest sortkeys / peer time ratio)
     ("random", 1_000_000, PEER, 4.0),
 ]
 PEAK_MEMORY_TARGET = ("random", 1_000_000, 110)  # sortkeys' max RSS in MB
+BASELINE_TARGETS = [("random", n, 1.03) for n in (1_000, 10_000, 1_000_000)]  # sortkeys / baseline
 # Wine row -> (lines, the largest (Wine time - Wine's start-up) / native time)
 WINE_TIME_TARGETS = {"wine-sorted": (100_000, 4.0), "wine-prefix": (20_000, 4.0), "wine-long": (80, 10.0)}
 WINE_PEAK_TARGETS = {"wine-long": (80, 1.5)}  # Wine max RSS / native max RSS, on the same file
@@ -136,11 +144,11 @@ def run_checked(argv, what, **options):
     return done
 
 
-def build(*commands, env=None):
+def build(*commands, env=None, cwd=ROOT):
     for command in commands:
         say("$ " + shlex.join(command))
         try:
-            done = subprocess.run(command, cwd=ROOT, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            done = subprocess.run(command, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         except OSError as error:
             stop(f"cannot run {command[0]}: {error}")
         if done.returncode == 0:
@@ -270,6 +278,16 @@ def measure(tools, path, smoke):
             for t, median, count in zip(tools, medians, repeats)}
 
 
+def paired_medians(first, second, warmup, runs):
+    """The median seconds of two commands timed in turns, first then second
+    and then the other way round, each half of the runs: a drift of the
+    machine's speed falls on both alike."""
+    half = max(1, runs // 2)
+    one = hyperfine_times([first, second], warmup, half)
+    other = hyperfine_times([second, first], warmup, half)
+    return statistics.median(one[0] + other[1]), statistics.median(one[1] + other[0]), 2 * half
+
+
 def usable(seconds):
     """Whether a time or a difference of times can be shown and divided by."""
     return seconds is not None and math.isfinite(seconds) and seconds > 0
@@ -324,6 +342,12 @@ def main_table(results, labels):
     return table(head, rows)
 
 
+def baseline_table(paired, rev):
+    rows = [[input_name(*key), milliseconds(current), milliseconds(base), str(runs), ratio(current, base)]
+            for key, (current, base, runs) in paired.items()]
+    return table(["input", "sortkeys (ms)", f"sortkeys of {rev} (ms)", "runs", f"sortkeys / {rev}"], rows)
+
+
 def verdict(value, limit, note=""):
     """met or MISSED; a figure of another size than the target's is shown
     but not judged."""
@@ -346,7 +370,7 @@ def row_for(measured, name, lines):
     return (name, largest), f" (measured at {largest:,} line{'s' if largest > 1 else ''})"
 
 
-def targets_rows(results):
+def targets_rows(results, paired, rev):
     """[target, measured, verdict] of each native target."""
     rows = []
     for order, lines, peer, limit in PEER_TARGETS:
@@ -366,7 +390,47 @@ def targets_rows(results):
     else:
         peak = results[key]["sortkeys"][1] / 1000
         rows.append([what, f"{peak:.1f} MB{note}", verdict(peak, limit, note)])
+    for order, lines, limit in BASELINE_TARGETS:
+        what = f"{input_name(order, lines)}: sortkeys at most {limit} × the baseline"
+        key, note = row_for(paired, order, lines)
+        if key is None:
+            rows.append([what, "not measured" + ("" if rev else ": no --baseline"), ""])
+            continue
+        current, base, _ = paired[key]
+        rows.append([what, ratio(current, base) + f" ({rev}){note}", verdict(quotient(current, base), limit, note)])
     return rows
+
+
+def baseline_build(rev):
+    """REV's sortkeys, built with the bench preset in a copy of REV that git
+    archive writes under build/bench-baseline: the source tree is left as it
+    is, and a copy already built is built again only where it is stale."""
+    begin(f"building the baseline {rev}")
+    commit = run_checked(["git", "-C", ROOT, "rev-parse", "--verify", "--end-of-options", rev + "^{commit}"],
+                         f"finding the baseline {rev}").stdout.decode().strip()
+    source = os.path.join(BASELINE_BUILD, commit[:12])
+    if not os.path.isdir(source):
+        part = source + ".part"
+        shutil.rmtree(part, ignore_errors=True)
+        os.makedirs(part)
+        archive = run_checked(["git", "-C", ROOT, "archive", "--format=tar", commit],
+                              f"exporting the baseline {rev}").stdout
+        run_checked(["tar", "-x", "-C", part], f"unpacking the baseline {rev}", input=archive)
+        os.replace(part, source)
+    build(["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench", "--target", "sortkeys"],
+          cwd=source)
+    return os.path.join(source, "build", "bench", "sortkeys", "sortkeys")
+
+
+def baseline_measure(program, baseline, paths, smoke):
+    """{file: (sortkeys median, baseline median, runs)}, the two in turns."""
+    paired = {}
+    for key, path in paths.items():
+        begin(f"timing sortkeys beside the baseline on {os.path.basename(path)}")
+        warmup, runs = runs_for(measured_run([program, path])[0], smoke)
+        paired[key] = paired_medians(shlex.join([program, path]), shlex.join([baseline, path]), warmup,
+                                     runs if smoke else max(runs, 10))
+    return paired
 
 
 # What the benchmark runs besides Python: (program, Debian package).
@@ -375,6 +439,8 @@ PREREQUISITES = [("hyperfine", "hyperfine"), ("/usr/bin/time", "time"), ("cmake"
 # The Windows leg's own: the MinGW-w64 compiler the win32 preset takes, and Wine.
 WINE_PREREQUISITES = [("i686-w64-mingw32-g++-posix", "g++-mingw-w64-i686-posix"), ("wine", "wine"),
                       ("wineserver", "wine"), ("script", "bsdutils")]
+# --baseline's own: git exports the revision, tar unpacks it.
+BASELINE_PREREQUISITES = [("git", "git"), ("tar", "tar")]
 
 
 def wine32_present():
@@ -386,11 +452,14 @@ def wine32_present():
     return b"install ok installed" in done.stdout
 
 
-def missing_prerequisites(wine):
+def missing_prerequisites(wine, baseline):
     """One line per missing tool, with the package to install. Google
     Benchmark, found by CMake, is named when the configure step fails."""
     missing = [f"compare.py: {tool} is missing: install {package} (Debian)"
                for tool, package in PREREQUISITES if not shutil.which(tool)]
+    if baseline:
+        missing += [f"compare.py: {tool} is missing: install {package} (Debian), or leave out --baseline"
+                    for tool, package in BASELINE_PREREQUISITES if not shutil.which(tool)]
     if wine:
         missing += [f"compare.py: {tool} is missing: install {package} (Debian), or pass --no-wine"
                     for tool, package in WINE_PREREQUISITES if not shutil.which(tool)]
@@ -655,6 +724,8 @@ def options_parsed(argv):
                        help="files of 200 and 1,000 lines, one line of 1 MiB, 3 runs each: the harness's check")
     parser.add_argument("--size", action="append", type=sizes_option, default=[], metavar="NAME=LINES[,LINES]",
                         help="the lines of NAME's files, one of: " + ", ".join(DEFAULT_SIZES))
+    parser.add_argument("--baseline", metavar="REV",
+                        help="also build REV's sortkeys and time it beside this one on the random files")
     options = parser.parse_args(argv)
     options.sizes = dict(QUICK_SIZES if options.quick else SMOKE_SIZES if options.smoke else DEFAULT_SIZES)
     options.sizes.update(options.size)
@@ -664,7 +735,7 @@ def options_parsed(argv):
 def main(argv):
     options = options_parsed(argv)
     wine = not options.no_wine
-    missing = missing_prerequisites(wine)
+    missing = missing_prerequisites(wine, options.baseline)
     if missing:
         sys.exit("\n".join(missing))
     began = time.time()
@@ -676,6 +747,7 @@ def main(argv):
     for built in (program, shared, os.path.join(BENCH_BUILD, "bench", "keyword_tree_bench")):
         if not os.path.exists(built):
             stop(f"{built} is missing: run without --no-build")
+    baseline = baseline_build(options.baseline) if options.baseline else None
 
     sizes = options.sizes
     native_keys = [(name, n) for name in DEFAULT_SIZES if name not in WINE_ORDERS for n in sizes[name]]
@@ -689,10 +761,12 @@ def main(argv):
 
     tools = tools_for(program, shared)
     labels = [t.label for t in tools]
+    checked = tools + ([Tool(f"sortkeys of {options.baseline}", [baseline, "{file}"], filtered=False)]
+                       if baseline else [])
     outputs = {}
     for key, path in native.items():
         begin(f"checking the outputs on {os.path.basename(path)}")
-        outputs[path] = outputs_check(tools, path)
+        outputs[path] = outputs_check(checked if key[0] == "random" else tools, path)
     for path in set(wine_paths.values()) - set(outputs):
         begin(f"checking the outputs on {os.path.basename(path)}")
         outputs[path] = outputs_check([tools[0], tools[3]], path)
@@ -701,6 +775,10 @@ def main(argv):
     for key, path in native.items():
         begin(f"timing {os.path.basename(path)}")
         results[key] = measure(tools, path, options.smoke)
+    paired = {}
+    if baseline:
+        paired = baseline_measure(program, baseline,
+                                  {key: path for key, path in native.items() if key[0] == "random"}, options.smoke)
 
     wine_text, wine_rows = wine_section(program, wine_paths, outputs, options.smoke) if wine else ("", [])
 
@@ -710,12 +788,15 @@ def main(argv):
     print(f"produced by: {command} (hyperfine medians, LC_ALL=C, output to /dev/null; "
           "max RSS from /usr/bin/time, for the pipeline its largest process)\n")
     print(main_table(results, labels) + "\n")
+    if paired:
+        print(f"sortkeys beside sortkeys of {options.baseline} (built into {os.path.relpath(baseline, ROOT)}), "
+              "the two timed in turns:\n\n" + baseline_table(paired, options.baseline) + "\n")
     if wine_text:
         print(wine_text + "\n")
         print("Wine's C runtime and memory manager are not Windows': these figures show the Windows "
               "build's behaviour under Wine, not on Windows.\n")
     print("Targets:\n\n" + table(["target", "measured", "verdict"],
-                                 targets_rows(results) + wine_rows) + "\n")
+                                 targets_rows(results, paired, options.baseline) + wine_rows) + "\n")
     if sizes == DEFAULT_SIZES:
         print(micro_benchmark() + "\n")
     say(f"compare.py: done in {time.time() - began:.0f} s")

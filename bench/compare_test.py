@@ -72,7 +72,8 @@ class Targets(unittest.TestCase):
                    ("reverse", 1_000_000): measured({"sortkeys": 0.31, compare.PEER: 0.20}),
                    ("equal", 1_000_000): measured({"sortkeys": 0.0}),
                    ("moved", 2_000): measured({"sortkeys": 0.001, compare.PEER: 0.002})}
-        rows = {row[0]: row[1:] for row in compare.targets_rows(results)}
+        paired = {("random", 1_000): (0.00103, 0.001, 20), ("random", 10_000): (0.0105, 0.010, 20)}
+        rows = {row[0]: row[1:] for row in compare.targets_rows(results, paired, "main")}
         cases = [  # (target, measured, verdict)
             ("sorted 1,000,000: sortkeys at most 1.5 × sort --parallel=1", "1.50", "met"),
             ("reverse 1,000,000: sortkeys at most 1.5 × sort --parallel=1", "1.55", "MISSED"),
@@ -80,6 +81,10 @@ class Targets(unittest.TestCase):
             ("sorted, 1% moved 100,000: sortkeys at most 1.5 × sort --parallel=1",
              "0.50 (measured at 2,000 lines)", "not judged: other size"),
             ("random 1,000: sortkeys at most 1.0 × sort --parallel=1", "not measured", ""),
+            ("random 1,000: sortkeys at most 1.03 × the baseline", "1.03 (main)", "met"),
+            ("random 10,000: sortkeys at most 1.03 × the baseline", "1.05 (main)", "MISSED"),
+            ("random 1,000,000: sortkeys at most 1.03 × the baseline",
+             "1.05 (main) (measured at 10,000 lines)", "not judged: other size"),
         ]
         for target, figure, verdict in cases:
             with self.subTest(target=target):
@@ -103,6 +108,16 @@ class Timing(unittest.TestCase):
             with open(path) as counted:
                 self.assertEqual(counted.read(), "x\n" * 7)
         self.assertEqual(compare.Tool("one", ["sort", "{file}"]).timed_command("a b", 7), "sort 'a b'")
+
+    def test_the_baseline_and_the_current_take_turns_and_keep_their_times(self):
+        calls = []
+
+        def timed(commands, warmup, runs):
+            calls.append(commands)
+            return [[{"current": 1.0, "baseline": 2.0}[c]] * runs for c in commands]
+        with mock.patch.object(compare, "hyperfine_times", timed):
+            self.assertEqual(compare.paired_medians("current", "baseline", 0, 10), (1.0, 2.0, 10))
+        self.assertEqual(calls, [["current", "baseline"], ["baseline", "current"]])
 
     @unittest.skipUnless(shutil.which("hyperfine") and os.path.exists("/usr/bin/time"), "needs hyperfine and time")
     def test_short_commands_time_above_zero(self):
