@@ -1,29 +1,48 @@
 #!/usr/bin/env python3
 """Time sortkeys side by side with the sort tools a user would otherwise use,
-and the Windows build under Wine beside the native one.
+the Windows build under Wine beside the native one, and, when asked, an
+earlier revision of sortkeys beside the current one.
 
-  python3 bench/compare.py            # build, check, time, print the tables
-  python3 bench/compare.py --no-wine  # the native tables only
-  python3 bench/compare.py --quick    # small files only: a check of the harness
+  python3 bench/compare.py                 # build, check, time, print the tables
+  python3 bench/compare.py --no-wine       # the native tables only
+  python3 bench/compare.py --quick         # small files: a first look in a few minutes
+  python3 bench/compare.py --smoke         # tiny files, few runs: a check of the harness
+  python3 bench/compare.py --baseline main # also time main's sortkeys on the random files
+  python3 bench/compare.py --size sorted=20000 --size random=1000,10000
 
 Builds the bench preset (build/bench), writes the files of gen_keywords.py
 into build/bench/data, checks that every tool prints the same keywords, and
 only then times each one with hyperfine (medians of whole process runs); peak
 memory is the max RSS that GNU time (/usr/bin/time) reports for the process
-and the children it waited for. The peers see the whole file, comments and empty lines included,
-so their output is compared after dropping those lines; the grep | sort
-pipeline drops them itself. Prints markdown tables, the target ratios and the
-keyword tree's own micro-benchmark (bench/keyword_tree_bench.cpp).
+and the children it waited for. The peers see the whole file, comments and
+empty lines included, so their output is compared after dropping those lines;
+the grep | sort pipeline drops them itself. Prints markdown tables and a
+table of the targets met or missed, and with the default sizes the keyword
+tree's own micro-benchmark (bench/keyword_tree_bench.cpp).
+
+hyperfine starts each program itself (-N): its shell mode would take a
+shell's start-up off each run, which for a run shorter than that start-up's
+noise leaves nothing, or less. The pipeline needs a shell, so one sh runs it
+enough times in a loop to take 50 ms or more, and the loop's median is
+divided by that count.
+
+--baseline REV exports REV with git archive into build/bench-baseline,
+builds its sortkeys with the bench preset there, and times it beside the
+current one on the random files, the two taking turns.
 
 Unless --no-wine is given it also builds the Windows program into
 build/bench-win32 and runs it under Wine (tests/wine-run, a prefix of its own
-in build/bench/wineprefix) on the random files and the files of 1 MiB lines,
-checks that its output is the native output with CR LF line ends, and times
-it beside the native program with the same output (a file). Wine's start-up,
-a run with no argument, is timed apart so that it can be taken off.
+in build/bench/wineprefix) on sorted lines, lines sharing a 200-byte prefix
+and lines of 1 MiB, checks that its output is the native output with CR LF
+line ends, and times it beside the native program with the same output (a
+file). Wine's start-up, a run with no argument, is timed apart so that it
+can be taken off. The console row runs it with standard output at a
+terminal (script(1) makes one) and is timed whole.
 
-A missing tool stops the run before anything is timed, with a line naming
-the Debian package that brings it.
+A measurement that comes out zero or less, or a difference that does, is
+shown as "unusable", never as a figure or a ratio. A missing tool stops the
+run before anything is timed, with a line naming the Debian package that
+brings it; any failure ends the run with a line naming what failed.
 """
 
 import argparse
@@ -31,8 +50,10 @@ import json
 import math
 import os
 import platform
+import re
 import shlex
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -45,23 +66,55 @@ import gen_keywords  # noqa: E402
 
 BENCH_BUILD = os.path.join(ROOT, "build", "bench")
 WIN32_BUILD = os.path.join(ROOT, "build", "bench-win32")
+BASELINE_BUILD = os.path.join(ROOT, "build", "bench-baseline")
 WINE_RUN = os.path.join(ROOT, "tests", "wine-run")
 WINE_PREFIX = os.path.join(BENCH_BUILD, "wineprefix")
 ENV = dict(os.environ, LC_ALL="C")
 
-QUADRATIC_ORDERS = ("sorted", "reverse", "equal")
-QUICK_FILES = (("random", 1_000), ("random", 10_000), ("long", 10))
-TARGETS = {  # (lines, peer) -> the largest sortkeys / peer time ratio
-    (1_000, "sort --parallel=1"): 1.0,
-    (1_000, "grep | sort"): 0.7,
-    (10_000, "sort --parallel=1"): 1.0,
-    (10_000, "grep | sort"): 0.7,
-    (1_000_000, "sort --parallel=1"): 4.0,
+# Lines of each file, by the name given to --size: the native orders, and
+# the files of the Wine section.
+DEFAULT_SIZES = {
+    "random": (1_000, 10_000, 1_000_000),
+    "sorted": (1_000_000,), "reverse": (1_000_000,), "equal": (1_000_000,),
+    "moved": (100_000,), "appended": (100_000,), "prefix": (20_000,), "long": (80,),
+    "wine-sorted": (100_000,), "wine-prefix": (20_000,), "wine-long": (80,), "wine-console": (20_000,),
 }
-PEAK_MEMORY_TARGET_MB = 110  # random order, 1,000,000 lines
-# file -> the largest (Wine time - Wine's start-up) / native time
-WINE_TIME_TARGETS = {("random", 1_000_000): 4.0, ("long", 80): 10.0}
-WINE_PEAK_TARGET = 1.5  # Wine max RSS / native max RSS, on the same files
+QUICK_SIZES = {
+    "random": (1_000, 10_000),
+    "sorted": (10_000,), "reverse": (10_000,), "equal": (10_000,),
+    "moved": (10_000,), "appended": (10_000,), "prefix": (2_000,), "long": (10,),
+    "wine-sorted": (10_000,), "wine-prefix": (2_000,), "wine-long": (10,), "wine-console": (2_000,),
+}
+SMOKE_SIZES = dict({name: (200,) for name in DEFAULT_SIZES}, random=(200, 1_000), long=(1,),
+                   **{"wine-long": (1,)})
+SMOKE_RUNS = (0, 3)  # (warmup, runs) of every timing in --smoke
+# The file each Wine row runs on: its order, the native rows' names.
+WINE_ORDERS = {"wine-sorted": "sorted", "wine-prefix": "prefix", "wine-long": "long", "wine-console": "random"}
+LOOP_SECONDS = 0.05  # the least time of one timed loop of the pipeline
+
+# The targets the verdict table checks, each at the size it is set for.
+PEER = "sort --parallel=1"
+PEER_TARGETS = [  # (order, lines, peer, the largest sortkeys / peer time ratio)
+    ("sorted", 1_000_000, PEER, 1.5), ("reverse", 1_000_000, PEER, 1.5),
+    ("equal", 1_000_000, PEER, 1.5), ("moved", 100_000, PEER, 1.5),
+    ("random", 1_000, PEER, 1.0), ("random", 1_000, "grep | sort", 0.7),
+    ("random", 10_000, PEER, 1.0), ("random", 10_000, "grep | sort", 0.7),
+    ("random", 1_000_000, PEER, 4.0),
+]
+PEAK_MEMORY_TARGET = ("random", 1_000_000, 110)  # sortkeys' max RSS in MB
+BASELINE_TARGETS = [("random", n, 1.03) for n in (1_000, 10_000, 1_000_000)]  # sortkeys / baseline
+# Wine row -> (lines, the largest (Wine time - Wine's start-up) / native time)
+WINE_TIME_TARGETS = {"wine-sorted": (100_000, 4.0), "wine-prefix": (20_000, 4.0), "wine-long": (80, 10.0)}
+WINE_PEAK_TARGETS = {"wine-long": (80, 1.5)}  # Wine max RSS / native max RSS, on the same file
+CONSOLE_TARGET = (20_000, 2.0)  # lines, the most seconds of the console row
+
+STEP = "starting"  # what the run is doing, for the line an unexpected error ends it with
+
+
+def begin(step):
+    global STEP
+    STEP = step
+    say(step)
 
 
 def say(text):
@@ -91,11 +144,11 @@ def run_checked(argv, what, **options):
     return done
 
 
-def build(*commands, env=None):
+def build(*commands, env=None, cwd=ROOT):
     for command in commands:
         say("$ " + shlex.join(command))
         try:
-            done = subprocess.run(command, cwd=ROOT, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            done = subprocess.run(command, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         except OSError as error:
             stop(f"cannot run {command[0]}: {error}")
         if done.returncode == 0:
@@ -105,13 +158,16 @@ def build(*commands, env=None):
         stop(f"the build failed: {shlex.join(command)}\n" + tail(done.stdout))
 
 
-def runs_for(seconds_each):
-    """(warmup, runs) that keep one command's timing to a few seconds."""
+def runs_for(seconds_each, smoke=False):
+    """(warmup, runs) that keep one command's timing to a few seconds; short
+    commands get many runs, so that their median stands above the noise."""
+    if smoke:
+        return SMOKE_RUNS
     if seconds_each > 5.0:
         return 1, 3
     if seconds_each > 0.2:
         return 1, 5
-    runs = max(10, min(100, int(2.0 / max(seconds_each, 1e-4))))
+    runs = max(10, min(200, int(2.0 / max(seconds_each, 1e-4))))
     return min(10, runs // 10), runs
 
 
@@ -129,10 +185,14 @@ class Tool:
             return [w.replace("{file}", path) for w in self.words]
         return ["sh", "-c", self.shell.replace("{file}", shlex.quote(path))]
 
-    def hyperfine_command(self, path):
+    def timed_command(self, path, repeats):
+        """What hyperfine runs (without a shell of its own): the program, or
+        a shell running the pipeline `repeats` times."""
         if self.words is not None:
             return shlex.join(self.argv(path))
-        return self.shell.replace("{file}", shlex.quote(path))
+        line = self.shell.replace("{file}", shlex.quote(path))
+        loop = f'i=0; while [ "$i" -lt {repeats} ]; do {line}; i=$((i + 1)); done'
+        return shlex.join(["sh", "-c", loop])
 
 
 def tools_for(program, shared):
@@ -140,7 +200,7 @@ def tools_for(program, shared):
         Tool("sortkeys", [program, "{file}"], filtered=False),
         Tool("sortkeys, shared libc", [shared, "{file}"], filtered=False),
         Tool("sort", ["sort", "{file}"]),
-        Tool("sort --parallel=1", ["sort", "--parallel=1", "{file}"]),
+        Tool(PEER, ["sort", "--parallel=1", "{file}"]),
         Tool("grep | sort", shell="grep -v -e '^#' -e '^$' {file} | sort", filtered=False),
     ]
     if shutil.which("busybox"):
@@ -168,16 +228,20 @@ def outputs_check(tools, path):
     return expected
 
 
-def hyperfine(commands, warmup, runs, shell, env=ENV, output="null", ignore_failure=False):
-    """Median seconds of each command, in order."""
+def hyperfine_times(commands, warmup, runs, env=ENV, output="null", ignore_failure=False):
+    """The seconds of every run of each command, in order. No shell: -N."""
     with tempfile.NamedTemporaryFile(suffix=".json") as export:
-        command = ["hyperfine", "--style", "none", "--output", output, "--warmup", str(warmup),
+        command = ["hyperfine", "-N", "--style", "none", "--output", output, "--warmup", str(warmup),
                    "--runs", str(runs), "--export-json", export.name]
-        command += ["--shell", "sh"] if shell else ["-N"]
         command += ["-i"] if ignore_failure else []
         run_checked(command + commands, "hyperfine", env=env, stdout=subprocess.DEVNULL)
         with open(export.name) as data:
-            return [result["median"] for result in json.load(data)["results"]]
+            return [result["times"] for result in json.load(data)["results"]]
+
+
+def hyperfine(commands, warmup, runs, **options):
+    """Median seconds of each command, in order."""
+    return [statistics.median(times) for times in hyperfine_times(commands, warmup, runs, **options)]
 
 
 def measured_run(argv, env=ENV, stdout=subprocess.DEVNULL):
@@ -196,101 +260,177 @@ def measured_run(argv, env=ENV, stdout=subprocess.DEVNULL):
         return seconds, int(report.read().split()[-1]), done.returncode
 
 
-def measure(tools, path):
+def measure(tools, path, smoke):
     """{label: (median seconds, max RSS in KB)} for one file."""
     first = measured_run(tools[0].argv(path))[0]
-    warmup, runs = runs_for(first)
-    singles = [t for t in tools if t.words is not None]
-    shelled = [t for t in tools if t.words is None]
-    medians = {}
-    for group, shell in ((singles, False), (shelled, True)):
-        if group:
-            for tool, median in zip(group, hyperfine([t.hyperfine_command(path) for t in group],
-                                                      warmup, runs, shell)):
-                medians[tool.label] = median
-    return {t.label: (medians[t.label], measured_run(t.argv(path))[1]) for t in tools}
+    warmup, runs = runs_for(first, smoke)
+    commands = []
+    repeats = []
+    for tool in tools:
+        count = 1
+        if tool.words is None:
+            once = measured_run(tool.argv(path))[0]
+            count = max(1, math.ceil(LOOP_SECONDS / max(once, 1e-4)))
+        commands.append(tool.timed_command(path, count))
+        repeats.append(count)
+    medians = hyperfine(commands, warmup, runs)
+    return {t.label: (median / count, measured_run(t.argv(path))[1])
+            for t, median, count in zip(tools, medians, repeats)}
+
+
+def paired_medians(first, second, warmup, runs):
+    """The median seconds of two commands timed in turns, first then second
+    and then the other way round, each half of the runs: a drift of the
+    machine's speed falls on both alike."""
+    half = max(1, runs // 2)
+    one = hyperfine_times([first, second], warmup, half)
+    other = hyperfine_times([second, first], warmup, half)
+    return statistics.median(one[0] + other[1]), statistics.median(one[1] + other[0]), 2 * half
+
+
+def usable(seconds):
+    """Whether a time or a difference of times can be shown and divided by."""
+    return seconds is not None and math.isfinite(seconds) and seconds > 0
 
 
 def milliseconds(seconds):
+    if not usable(seconds):
+        return "unusable"
     ms = seconds * 1000
     return f"{ms:.2f}" if ms < 10 else f"{ms:.1f}" if ms < 100 else f"{ms:.0f}"
 
 
+def quotient(a, b):
+    """a / b, or None when either is unusable: never a zero, negative or
+    infinite ratio."""
+    if not (usable(a) and usable(b)) or not usable(a / b):
+        return None
+    return a / b
+
+
 def ratio(a, b):
-    return f"{a / b:.2f}"
+    value = quotient(a, b)
+    return "unusable" if value is None else f"{value:.2f}"
 
 
 def cell(text):
     return text.replace("|", "\\|")
 
 
+def table(head, rows):
+    lines = ["| " + " | ".join(cell(h) for h in head) + " |", "|" + "---|" * len(head)]
+    return "\n".join(lines + ["| " + " | ".join(cell(c) for c in row) + " |" for row in rows])
+
+
 def input_name(order, lines):
     if order == "long":
-        return f"long: {lines} lines of 1 MiB"
-    return f"{order} {lines:,}"
+        return f"long: {lines:,} line{'s' if lines > 1 else ''} of 1 MiB"
+    names = {"moved": "sorted, 1% moved", "appended": "sorted, 1% appended",
+             "prefix": "sorted, 200-byte prefix"}
+    return f"{names.get(order, order)} {lines:,}"
 
 
 def main_table(results, labels):
     head = ["input"] + [f"{label} (ms)" for label in labels]
-    head += ["sortkeys / sort --parallel=1", "sortkeys / grep | sort",
-             "max RSS sortkeys (MB)", "max RSS sort --parallel=1 (MB)"]
-    rows = ["| " + " | ".join(cell(h) for h in head) + " |", "|" + "---|" * len(head)]
+    head += [f"sortkeys / {PEER}", "sortkeys / grep | sort", "max RSS sortkeys (MB)", f"max RSS {PEER} (MB)"]
+    rows = []
     for (order, lines), measured in results.items():
         sk = measured["sortkeys"][0]
-        cells = [input_name(order, lines)] + [milliseconds(measured[label][0]) for label in labels]
-        cells += [ratio(sk, measured["sort --parallel=1"][0]), ratio(sk, measured["grep | sort"][0]),
-                  f"{measured['sortkeys'][1] / 1000:.1f}", f"{measured['sort --parallel=1'][1] / 1000:.1f}"]
-        rows.append("| " + " | ".join(cells) + " |")
-    return "\n".join(rows)
+        rows.append([input_name(order, lines)] + [milliseconds(measured[label][0]) for label in labels]
+                    + [ratio(sk, measured[PEER][0]), ratio(sk, measured["grep | sort"][0]),
+                       f"{measured['sortkeys'][1] / 1000:.1f}", f"{measured[PEER][1] / 1000:.1f}"])
+    return table(head, rows)
 
 
-def under_a_second(program, data, order, results):
-    """The largest size, in thousands of lines, that sorts in under a second,
-    estimated from the largest file by the square law and then timed."""
-    sizes = sorted(lines for o, lines in results if o == order)
-    largest = sizes[-1]
-    seconds = results[(order, largest)]["sortkeys"][0]
-    lines = int(largest * math.sqrt(1.0 / seconds)) // 1000 * 1000
-    for _ in range(4):
-        path = os.path.join(data, f"{order}-{lines}.txt")
-        if not os.path.exists(path):
-            gen_keywords.write_keywords_file(path, order, lines, gen_keywords.DEFAULT_SEED)
-        median = hyperfine([shlex.join([program, path])], 1, 3, False)[0]
-        if median < 1.0:
-            return lines, median
-        lines -= 1000
-    return lines, None
+def baseline_table(paired, rev):
+    rows = [[input_name(*key), milliseconds(current), milliseconds(base), str(runs), ratio(current, base)]
+            for key, (current, base, runs) in paired.items()]
+    return table(["input", "sortkeys (ms)", f"sortkeys of {rev} (ms)", "runs", f"sortkeys / {rev}"], rows)
 
 
-def growth_table(results, program, data):
-    sizes = sorted({lines for order, lines in results if order in QUADRATIC_ORDERS})
-    head = ["sortkeys, order"] + [f"{n:,} (ms)" for n in sizes]
-    head += [f"time x per size x2 ({sizes[-2]:,} to {sizes[-1]:,})", "largest size under 1 s (measured)"]
-    rows = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
-    for order in QUADRATIC_ORDERS:
-        times = [results[(order, n)]["sortkeys"][0] for n in sizes]
-        lines, median = under_a_second(program, data, order, results)
-        limit = f"{lines:,} lines ({milliseconds(median)} ms)" if median else "not found"
-        rows.append("| " + " | ".join([order] + [milliseconds(t) for t in times]
-                                      + [f"{times[-1] / times[-2]:.2f}", limit]) + " |")
-    return "\n".join(rows)
-
-
-def verdict(value, limit):
+def verdict(value, limit, note=""):
+    """met or MISSED; a figure of another size than the target's is shown
+    but not judged."""
+    if note:
+        return "not judged: other size"
+    if value is None:
+        return "unusable"
     return "met" if value <= limit else "MISSED"
 
 
-def targets_report(results):
-    lines = []
-    for (size, peer), limit in TARGETS.items():
-        measured = results[("random", size)]
-        value = measured["sortkeys"][0] / measured[peer][0]
-        lines.append(f"- random {size:,} lines: sortkeys / {peer} = {value:.2f} (target <= {limit}): "
-                     + verdict(value, limit))
-    peak = results[("random", 1_000_000)]["sortkeys"][1] / 1000
-    lines.append(f"- random 1,000,000 lines: sortkeys max RSS = {peak:.1f} MB "
-                 f"(target <= {PEAK_MEMORY_TARGET_MB} MB): {verdict(peak, PEAK_MEMORY_TARGET_MB)}")
-    return "\n".join(lines)
+def row_for(measured, name, lines):
+    """The key of the row a target looks at: its own size, else the largest
+    size of that name measured (and then a note saying so), else None."""
+    if (name, lines) in measured:
+        return (name, lines), ""
+    sizes = [n for o, n in measured if o == name]
+    if not sizes:
+        return None, ""
+    largest = max(sizes)
+    return (name, largest), f" (measured at {largest:,} line{'s' if largest > 1 else ''})"
+
+
+def targets_rows(results, paired, rev):
+    """[target, measured, verdict] of each native target."""
+    rows = []
+    for order, lines, peer, limit in PEER_TARGETS:
+        what = f"{input_name(order, lines)}: sortkeys at most {limit} × {peer}"
+        key, note = row_for(results, order, lines)
+        if key is None:
+            rows.append([what, "not measured", ""])
+            continue
+        value = quotient(results[key]["sortkeys"][0], results[key][peer][0])
+        rows.append([what, ratio(results[key]["sortkeys"][0], results[key][peer][0]) + note,
+                     verdict(value, limit, note)])
+    order, lines, limit = PEAK_MEMORY_TARGET
+    key, note = row_for(results, order, lines)
+    what = f"{input_name(order, lines)}: sortkeys max RSS at most {limit} MB"
+    if key is None:
+        rows.append([what, "not measured", ""])
+    else:
+        peak = results[key]["sortkeys"][1] / 1000
+        rows.append([what, f"{peak:.1f} MB{note}", verdict(peak, limit, note)])
+    for order, lines, limit in BASELINE_TARGETS:
+        what = f"{input_name(order, lines)}: sortkeys at most {limit} × the baseline"
+        key, note = row_for(paired, order, lines)
+        if key is None:
+            rows.append([what, "not measured" + ("" if rev else ": no --baseline"), ""])
+            continue
+        current, base, _ = paired[key]
+        rows.append([what, ratio(current, base) + f" ({rev}){note}", verdict(quotient(current, base), limit, note)])
+    return rows
+
+
+def baseline_build(rev):
+    """REV's sortkeys, built with the bench preset in a copy of REV that git
+    archive writes under build/bench-baseline: the source tree is left as it
+    is, and a copy already built is built again only where it is stale."""
+    begin(f"building the baseline {rev}")
+    commit = run_checked(["git", "-C", ROOT, "rev-parse", "--verify", "--end-of-options", rev + "^{commit}"],
+                         f"finding the baseline {rev}").stdout.decode().strip()
+    source = os.path.join(BASELINE_BUILD, commit[:12])
+    if not os.path.isdir(source):
+        part = source + ".part"
+        shutil.rmtree(part, ignore_errors=True)
+        os.makedirs(part)
+        archive = run_checked(["git", "-C", ROOT, "archive", "--format=tar", commit],
+                              f"exporting the baseline {rev}").stdout
+        run_checked(["tar", "-x", "-C", part], f"unpacking the baseline {rev}", input=archive)
+        os.replace(part, source)
+    build(["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench", "--target", "sortkeys"],
+          cwd=source)
+    return os.path.join(source, "build", "bench", "sortkeys", "sortkeys")
+
+
+def baseline_measure(program, baseline, paths, smoke):
+    """{file: (sortkeys median, baseline median, runs)}, the two in turns."""
+    paired = {}
+    for key, path in paths.items():
+        begin(f"timing sortkeys beside the baseline on {os.path.basename(path)}")
+        warmup, runs = runs_for(measured_run([program, path])[0], smoke)
+        paired[key] = paired_medians(shlex.join([program, path]), shlex.join([baseline, path]), warmup,
+                                     runs if smoke else max(runs, 10))
+    return paired
 
 
 # What the benchmark runs besides Python: (program, Debian package).
@@ -298,7 +438,9 @@ PREREQUISITES = [("hyperfine", "hyperfine"), ("/usr/bin/time", "time"), ("cmake"
                  ("sort", "coreutils"), ("grep", "grep")]
 # The Windows leg's own: the MinGW-w64 compiler the win32 preset takes, and Wine.
 WINE_PREREQUISITES = [("i686-w64-mingw32-g++-posix", "g++-mingw-w64-i686-posix"), ("wine", "wine"),
-                      ("wineserver", "wine")]
+                      ("wineserver", "wine"), ("script", "bsdutils")]
+# --baseline's own: git exports the revision, tar unpacks it.
+BASELINE_PREREQUISITES = [("git", "git"), ("tar", "tar")]
 
 
 def wine32_present():
@@ -310,11 +452,14 @@ def wine32_present():
     return b"install ok installed" in done.stdout
 
 
-def missing_prerequisites(wine):
+def missing_prerequisites(wine, baseline):
     """One line per missing tool, with the package to install. Google
     Benchmark, found by CMake, is named when the configure step fails."""
     missing = [f"compare.py: {tool} is missing: install {package} (Debian)"
                for tool, package in PREREQUISITES if not shutil.which(tool)]
+    if baseline:
+        missing += [f"compare.py: {tool} is missing: install {package} (Debian), or leave out --baseline"
+                    for tool, package in BASELINE_PREREQUISITES if not shutil.which(tool)]
     if wine:
         missing += [f"compare.py: {tool} is missing: install {package} (Debian), or pass --no-wine"
                     for tool, package in WINE_PREREQUISITES if not shutil.which(tool)]
@@ -327,13 +472,16 @@ def missing_prerequisites(wine):
 # and so does the native program's beside it: the same work on both sides.
 WINE_OUTPUT = os.path.join(BENCH_BUILD, "wine-output.txt")
 NATIVE_OUTPUT = os.path.join(BENCH_BUILD, "native-output.txt")
+CONSOLE_OUTPUT = os.path.join(BENCH_BUILD, "console-output.txt")
 WINE_SINGLE_RUN_SECONDS = 20.0  # a checked run longer than this is the only one
 WINE_START_UP_RUNS = 30
 
 
-def wine_runs(seconds):
+def wine_runs(seconds, smoke):
     """(warmup, runs) of hyperfine after the checked run, or None when that
     run is slow enough to stand alone."""
+    if smoke:
+        return SMOKE_RUNS
     if seconds > WINE_SINGLE_RUN_SECONDS:
         return None
     return 1, max(3, min(20, int(WINE_SINGLE_RUN_SECONDS / max(seconds, 0.05))))
@@ -367,97 +515,158 @@ class WineServer:
             self.process.wait()
 
 
-def wine_measure(exe, native, files, env):
-    """{name: (Wine median, Wine max RSS KB, runs, native median)} for the
-    start-up and each file, the output of each checked against native[file]."""
-    measured = {"before the files": wine_start_up(exe, env)}
-    for key, path in files.items():
-        say(f"running sortkeys.exe under Wine on {os.path.basename(path)}")
+def wine_measure(exe, program, paths, outputs, env, smoke):
+    """{(row, lines): (Wine median, Wine max RSS KB, runs, native median,
+    native max RSS KB)}, the output of each checked against the native one."""
+    measured = {}
+    for (name, lines), path in paths.items():
+        begin(f"running sortkeys.exe under Wine on {os.path.basename(path)}")
         argv = [WINE_RUN, exe, path]
         with open(WINE_OUTPUT, "wb") as output:
             seconds, peak_kb, status = measured_run(argv, env, stdout=output)
         if status != 0:
             stop(f"sortkeys.exe under Wine ended with status {status} on {path}")
         with open(WINE_OUTPUT, "rb") as output:
-            if output.read() != native[key].replace(b"\n", b"\r\n"):
+            if output.read() != outputs[path].replace(b"\n", b"\r\n"):
                 stop(f"sortkeys.exe under Wine does not print the native output with CR LF on {path}")
-        runs = wine_runs(seconds)
+        runs = wine_runs(seconds, smoke)
         if runs:
-            seconds = hyperfine([shlex.join(argv)], *runs, False, env=env, output=WINE_OUTPUT)[0]
-        native_seconds = hyperfine([shlex.join([native["program"], path])], *runs_for(native["seconds"][key]),
-                                   False, output=NATIVE_OUTPUT)[0]
-        measured[key] = (seconds, peak_kb, runs[1] if runs else 1, native_seconds)
-    measured["after the files"] = wine_start_up(exe, env)
+            seconds = hyperfine([shlex.join(argv)], *runs, env=env, output=WINE_OUTPUT)[0]
+        begin(f"timing the native sortkeys beside it on {os.path.basename(path)}")
+        native_first = measured_run([program, path])[0]
+        native_seconds = hyperfine([shlex.join([program, path])], *runs_for(native_first, smoke),
+                                   output=NATIVE_OUTPUT)[0]
+        measured[(name, lines)] = (seconds, peak_kb, runs[1] if runs else 1, native_seconds,
+                                   measured_run([program, path])[1])
     return measured
 
 
-def wine_start_up(exe, env):
-    """(median, max RSS KB, runs, None) of sortkeys.exe with no argument."""
-    say("timing Wine's start-up: sortkeys.exe with no argument")
+def terminal_text(shown):
+    """What a terminal shows, near enough: the bytes without the escape
+    sequences (cursor moves, colours, the cursor hidden and shown again)
+    that Wine's console writes between the characters."""
+    return re.sub(rb"\x1b\[[0-9;?]*[ -/]*[@-~]|\x1b\][^\x07\x1b]*(\x07|\x1b\\)|\x1b[@-Z\\-_]", b"", shown)
+
+
+def console_measure(exe, paths, outputs, env, smoke):
+    """{(row, lines): (median seconds, runs)} of sortkeys.exe with standard
+    output at a terminal that script(1) makes, whose own output (the
+    terminal's) goes to /dev/null. Checked first: status 0, and the last
+    keyword reaches the terminal."""
+    measured = {}
+    for (name, lines), path in paths.items():
+        begin(f"running sortkeys.exe under Wine at a terminal on {os.path.basename(path)}")
+        argv = ["script", "-qec", shlex.join([WINE_RUN, exe, path]), "/dev/null"]
+        with open(CONSOLE_OUTPUT, "wb") as output:
+            seconds, _, status = measured_run(argv, env, stdout=output)
+        if status != 0:
+            stop(f"sortkeys.exe under Wine at a terminal ended with status {status} on {path}")
+        last = outputs[path].rstrip(b"\n").rsplit(b"\n", 1)[-1]
+        with open(CONSOLE_OUTPUT, "rb") as output:
+            if last not in terminal_text(output.read()):
+                stop(f"sortkeys.exe under Wine at a terminal does not show the last keyword of {path}")
+        runs = wine_runs(seconds, smoke)
+        if runs:
+            seconds = hyperfine([shlex.join(argv)], *runs, env=env)[0]
+        measured[(name, lines)] = (seconds, runs[1] if runs else 1)
+    return measured
+
+
+def wine_start_up(exe, env, smoke):
+    """(median, max RSS KB, runs) of sortkeys.exe with no argument."""
+    begin("timing Wine's start-up: sortkeys.exe with no argument")
     argv = [WINE_RUN, exe]
-    median = hyperfine([shlex.join(argv)], 3, WINE_START_UP_RUNS, False, env=env, output=WINE_OUTPUT,
-                       ignore_failure=True)[0]
-    return median, measured_run(argv, env)[1], WINE_START_UP_RUNS, None
+    warmup, runs = SMOKE_RUNS if smoke else (3, WINE_START_UP_RUNS)
+    median = hyperfine([shlex.join(argv)], warmup, runs, env=env, output=WINE_OUTPUT, ignore_failure=True)[0]
+    return median, measured_run(argv, env)[1], runs
 
 
-def start_up_seconds(measured):
+def start_up_seconds(start_ups):
     """Wine's start-up, timed before and after the files: their mean."""
-    return (measured["before the files"][0] + measured["after the files"][0]) / 2
+    return (start_ups[0][0] + start_ups[1][0]) / 2
 
 
-def wine_table(measured, native_peaks):
-    start_up = start_up_seconds(measured)
+def wine_name(name, lines):
+    return input_name(WINE_ORDERS[name], lines)
+
+
+def wine_table(measured, start_ups):
+    start_up = start_up_seconds(start_ups)
     head = ["input", "native (ms)", "sortkeys.exe under Wine (ms)", "runs", "Wine - start-up (ms)",
             "(Wine - start-up) / native", "native max RSS (MB)", "Wine max RSS (MB)", "Wine / native max RSS"]
-    rows = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
-    for key, (seconds, peak_kb, runs, native_seconds) in measured.items():
-        if native_seconds is None:
-            rows.append(f"| no argument: Wine's start-up, {key} | | {milliseconds(seconds)} | {runs} | | | | "
-                        f"{peak_kb / 1000:.1f} | |")
-            continue
-        native_kb = native_peaks[key]
+    rows = []
+    for when, (seconds, peak_kb, runs) in zip(("before", "after"), start_ups):
+        rows.append([f"no argument: Wine's start-up, {when} the files", "", milliseconds(seconds), str(runs),
+                     "", "", "", f"{peak_kb / 1000:.1f}", ""])
+    for key, (seconds, peak_kb, runs, native_seconds, native_kb) in measured.items():
+        rest = seconds - start_up
         # Where start-up is most of the run, the difference is mostly its noise.
-        time_ratio = ratio(seconds - start_up, native_seconds) if seconds >= 2 * start_up else "start-up dominates"
-        rows.append(f"| {input_name(*key)} | {milliseconds(native_seconds)} | {milliseconds(seconds)} | {runs} | "
-                    f"{milliseconds(seconds - start_up)} | {time_ratio} | "
-                    f"{native_kb / 1000:.1f} | {peak_kb / 1000:.1f} | {ratio(peak_kb, native_kb)} |")
-    return "\n".join(rows)
+        time_ratio = ratio(rest, native_seconds) if seconds >= 2 * start_up else "start-up dominates"
+        rows.insert(-1, [wine_name(*key), milliseconds(native_seconds), milliseconds(seconds), str(runs),
+                         milliseconds(rest), time_ratio, f"{native_kb / 1000:.1f}", f"{peak_kb / 1000:.1f}",
+                         ratio(peak_kb, native_kb)])
+    return table(head, rows)
 
 
-def wine_targets_report(measured, native_peaks):
-    start_up = start_up_seconds(measured)
-    lines = [f"- Wine's start-up taken off: {milliseconds(start_up)} ms, the mean of the two start-up rows"]
-    for key, limit in WINE_TIME_TARGETS.items():
-        if key in measured:
-            seconds, peak_kb, _, native_seconds = measured[key]
-            value = (seconds - start_up) / native_seconds
-            lines.append(f"- {input_name(*key)}: (Wine - start-up) / native = {value:.2f} "
-                         f"(target <= {limit}): {verdict(value, limit)}")
-            peak = peak_kb / native_peaks[key]
-            lines.append(f"- {input_name(*key)}: Wine max RSS / native max RSS = {peak:.2f} "
-                         f"(target <= {WINE_PEAK_TARGET}): {verdict(peak, WINE_PEAK_TARGET)}")
-    lines.append("- the output of every run above is the native output with CR LF line ends (checked)")
-    return "\n".join(lines)
+def console_table(console):
+    return table(["input", "sortkeys.exe under Wine, standard output at a terminal (ms)", "runs"],
+                 [[wine_name(*key), milliseconds(seconds), str(runs)] for key, (seconds, runs) in console.items()])
 
 
-def wine_section(program, files, outputs, results):
-    """The Windows program under Wine, on the random files and the long lines."""
+def wine_targets_rows(measured, start_ups, console):
+    """[target, measured, verdict] of each Wine target."""
+    start_up = start_up_seconds(start_ups)
+    rows = []
+    for name, (lines, limit) in WINE_TIME_TARGETS.items():
+        key, note = row_for(measured, name, lines)
+        what = f"under Wine, {wine_name(name, lines)}: (Wine - start-up) at most {limit} × native"
+        if key is None:
+            rows.append([what, "not measured", ""])
+            continue
+        seconds, peak_kb, _, native_seconds, native_kb = measured[key]
+        rows.append([what, ratio(seconds - start_up, native_seconds) + note,
+                     verdict(quotient(seconds - start_up, native_seconds), limit, note)])
+        if name in WINE_PEAK_TARGETS:
+            peak_limit = WINE_PEAK_TARGETS[name][1]
+            rows.append([f"under Wine, {wine_name(name, lines)}: max RSS at most {peak_limit} × native",
+                         ratio(peak_kb, native_kb) + note, verdict(quotient(peak_kb, native_kb), peak_limit, note)])
+    lines, limit = CONSOLE_TARGET
+    key, note = row_for(console, "wine-console", lines)
+    what = f"under Wine at a terminal, {wine_name('wine-console', lines)}: at most {limit} s"
+    if key is None:
+        rows.append([what, "not measured", ""])
+    else:
+        seconds = console[key][0]
+        rows.append([what, (f"{seconds:.2f} s" if usable(seconds) else "unusable") + note,
+                     verdict(seconds if usable(seconds) else None, limit, note)])
+    rows.append(["under Wine, the output is the native output with CR LF", "every file above", "met"])
+    return rows
+
+
+def wine_section(program, paths, outputs, smoke):
+    """(text of the Wine tables, their targets' rows) for the Windows program
+    under Wine on paths {(row, lines): path}."""
     build(["cmake", "--preset", "win32", "-B", WIN32_BUILD, "-DBUILD_TESTING=OFF"],
           ["cmake", "--build", WIN32_BUILD, "--target", "sortkeys"])
     exe = os.path.join(WIN32_BUILD, "sortkeys", "sortkeys.exe")
     env = dict(ENV, WINEPREFIX=WINE_PREFIX)
-    wine_files = {key: path for key, path in files.items() if key[0] in ("random", "long")}
-    native = dict(outputs, program=program, seconds={key: results[key]["sortkeys"][0] for key in wine_files})
+    begin("starting the benchmark's wineserver")
     server = WineServer(env)
     try:
-        measured = wine_measure(exe, native, wine_files, env)
+        before = wine_start_up(exe, env, smoke)
+        files = {key: path for key, path in paths.items() if key[0] != "wine-console"}
+        measured = wine_measure(exe, program, files, outputs, env, smoke)
+        console = console_measure(exe, {key: path for key, path in paths.items() if key not in files},
+                                  outputs, env, smoke)
+        start_ups = (before, wine_start_up(exe, env, smoke))
     finally:
         server.close()
-    native_peaks = {key: results[key]["sortkeys"][1] for key in wine_files}
     version = run_checked(["wine", "--version"], "wine --version").stdout.decode().strip()
-    return (f"sortkeys.exe (the win32 preset's build) under {version}, through tests/wine-run, beside the "
-            "native sortkeys, both writing to a file:\n\n" + wine_table(measured, native_peaks) + "\n\n"
-            + wine_targets_report(measured, native_peaks))
+    text = (f"sortkeys.exe (the win32 preset's build) under {version}, through tests/wine-run, beside the "
+            f"native sortkeys, both writing to a file (Wine's start-up taken off: "
+            f"{milliseconds(start_up_seconds(start_ups))} ms, the mean of the two start-up rows):\n\n"
+            + wine_table(measured, start_ups) + "\n\n" + console_table(console))
+    return text, wine_targets_rows(measured, start_ups, console)
 
 
 def micro_benchmark():
@@ -468,7 +677,7 @@ def micro_benchmark():
     return "keyword_tree_bench --benchmark_min_time=0.1:\n\n```text\n" + done.stdout.decode().rstrip() + "\n```"
 
 
-def commit():
+def measured_commit():
     """The commit measured, and whether the worktree differs from it."""
     if not shutil.which("git"):
         return "unknown commit"
@@ -491,63 +700,119 @@ def machine():
     return f"{os.cpu_count()} CPUs (nproc), {model}, {total_kb / 1024 / 1024:.1f} GiB RAM, {platform.platform()}"
 
 
-def main():
+def sizes_option(text):
+    """NAME=LINES[,LINES...] of --size, as (name, (lines, ...))."""
+    name, _, numbers = text.partition("=")
+    if name not in DEFAULT_SIZES:
+        raise argparse.ArgumentTypeError(f"{name!r} is none of {', '.join(DEFAULT_SIZES)}")
+    try:
+        lines = tuple(int(n.replace("_", "")) for n in numbers.split(","))
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{numbers!r} is not a list of line counts")
+    if any(n <= 0 for n in lines):
+        raise argparse.ArgumentTypeError(f"{numbers!r}: a file holds at least one line")
+    return name, lines
+
+
+def options_parsed(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--no-build", action="store_true", help="use build/bench (and build/bench-win32) as they are")
     parser.add_argument("--no-wine", action="store_true", help="skip the Windows build under Wine")
-    parser.add_argument("--quick", action="store_true",
-                        help="random 1,000 and 10,000 lines and 10 lines of 1 MiB only")
-    options = parser.parse_args()
+    scale = parser.add_mutually_exclusive_group()
+    scale.add_argument("--quick", action="store_true", help="files of 2,000 and 10,000 lines, 10 lines of 1 MiB")
+    scale.add_argument("--smoke", action="store_true",
+                       help="files of 200 and 1,000 lines, one line of 1 MiB, 3 runs each: the harness's check")
+    parser.add_argument("--size", action="append", type=sizes_option, default=[], metavar="NAME=LINES[,LINES]",
+                        help="the lines of NAME's files, one of: " + ", ".join(DEFAULT_SIZES))
+    parser.add_argument("--baseline", metavar="REV",
+                        help="also build REV's sortkeys and time it beside this one on the random files")
+    options = parser.parse_args(argv)
+    options.sizes = dict(QUICK_SIZES if options.quick else SMOKE_SIZES if options.smoke else DEFAULT_SIZES)
+    options.sizes.update(options.size)
+    return options
 
-    missing = missing_prerequisites(not options.no_wine)
+
+def main(argv):
+    options = options_parsed(argv)
+    wine = not options.no_wine
+    missing = missing_prerequisites(wine, options.baseline)
     if missing:
         sys.exit("\n".join(missing))
     began = time.time()
     if not options.no_build:
+        begin("building the bench preset")
         build(["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench"])
     program = os.path.join(BENCH_BUILD, "sortkeys", "sortkeys")
     shared = os.path.join(BENCH_BUILD, "sortkeys", "sortkeys_shared")
     for built in (program, shared, os.path.join(BENCH_BUILD, "bench", "keyword_tree_bench")):
         if not os.path.exists(built):
             stop(f"{built} is missing: run without --no-build")
+    baseline = baseline_build(options.baseline) if options.baseline else None
+
+    sizes = options.sizes
+    native_keys = [(name, n) for name in DEFAULT_SIZES if name not in WINE_ORDERS for n in sizes[name]]
+    wine_keys = [(name, n) for name in WINE_ORDERS for n in sizes[name]] if wine else []
     data = os.path.join(BENCH_BUILD, "data")
-    say("writing the keywords files into " + data)
-    files = gen_keywords.write_suite(data, gen_keywords.DEFAULT_SEED)
-    if options.quick:
-        files = {key: path for key, path in files.items() if key in QUICK_FILES}
+    begin("writing the keywords files into " + data)
+    files = gen_keywords.write_files(data, gen_keywords.DEFAULT_SEED,
+                                     native_keys + [(WINE_ORDERS[name], n) for name, n in wine_keys])
+    native = {key: files[key] for key in native_keys}
+    wine_paths = {(name, n): files[(WINE_ORDERS[name], n)] for name, n in wine_keys}
+
     tools = tools_for(program, shared)
     labels = [t.label for t in tools]
-
+    checked = tools + ([Tool(f"sortkeys of {options.baseline}", [baseline, "{file}"], filtered=False)]
+                       if baseline else [])
     outputs = {}
-    for key, path in files.items():
-        say(f"checking the outputs on {os.path.basename(path)}")
-        outputs[key] = outputs_check(tools, path)
+    for key, path in native.items():
+        begin(f"checking the outputs on {os.path.basename(path)}")
+        outputs[path] = outputs_check(checked if key[0] == "random" else tools, path)
+    for path in set(wine_paths.values()) - set(outputs):
+        begin(f"checking the outputs on {os.path.basename(path)}")
+        outputs[path] = outputs_check([tools[0], tools[3]], path)
 
     results = {}
-    for key, path in files.items():
-        say(f"timing {os.path.basename(path)}")
-        results[key] = measure(tools, path)
+    for key, path in native.items():
+        begin(f"timing {os.path.basename(path)}")
+        results[key] = measure(tools, path, options.smoke)
+    paired = {}
+    if baseline:
+        paired = baseline_measure(program, baseline,
+                                  {key: path for key, path in native.items() if key[0] == "random"}, options.smoke)
 
-    wine = None if options.no_wine else wine_section(program, files, outputs, results)
+    wine_text, wine_rows = wine_section(program, wine_paths, outputs, options.smoke) if wine else ("", [])
 
-    command = "python3 bench/compare.py" + (" --quick" if options.quick else "") + (
-        " --no-wine" if options.no_wine else "")
-    print(f"sortkeys benchmark, {time.strftime('%Y-%m-%d')}; {commit()}; {machine()}")
+    begin("printing the tables")
+    command = shlex.join(["python3", "bench/compare.py"] + argv)
+    print(f"sortkeys benchmark, {time.strftime('%Y-%m-%d')}; {measured_commit()}; {machine()}")
     print(f"produced by: {command} (hyperfine medians, LC_ALL=C, output to /dev/null; "
           "max RSS from /usr/bin/time, for the pipeline its largest process)\n")
     print(main_table(results, labels) + "\n")
-    if not options.quick:
-        print(growth_table(results, program, data) + "\n")
-        print(targets_report(results) + "\n")
-    if wine:
-        print(wine + "\n")
+    if paired:
+        print(f"sortkeys beside sortkeys of {options.baseline} (built into {os.path.relpath(baseline, ROOT)}), "
+              "the two timed in turns:\n\n" + baseline_table(paired, options.baseline) + "\n")
+    if wine_text:
+        print(wine_text + "\n")
         print("Wine's C runtime and memory manager are not Windows': these figures show the Windows "
               "build's behaviour under Wine, not on Windows.\n")
-    if not options.quick:
+    print("Targets:\n\n" + table(["target", "measured", "verdict"],
+                                 targets_rows(results, paired, options.baseline) + wine_rows) + "\n")
+    if sizes == DEFAULT_SIZES:
         print(micro_benchmark() + "\n")
     say(f"compare.py: done in {time.time() - began:.0f} s")
     return 0
 
 
+def run(argv):
+    """main, with any unexpected error turned into one line that names it
+    and the step it ended, and status 1."""
+    try:
+        return main(argv)
+    except KeyboardInterrupt:
+        stop(f"interrupted while {STEP}")
+    except Exception as error:
+        stop(f"unexpected {type(error).__name__} while {STEP}: {error}")
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(sys.argv[1:]))

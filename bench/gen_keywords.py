@@ -3,13 +3,15 @@
 
 Each file holds keyword-like tokens of 3 to 20 bytes, one per line, with
 about 5% comment lines and 5% empty lines among them. The keywords come in
-one of four orders: random, sorted, reverse (sorted descending) or equal
-(one keyword repeated). A fifth kind, long, holds lines of 1 MiB of letters
-and digits each, nothing else. The same seed always gives the same bytes.
+one of these orders: random, sorted, reverse (sorted descending), equal (one
+keyword repeated), moved (sorted, then 1% of them moved to random places),
+appended (sorted, then 1% more in random order at the end) or prefix (sorted,
+every keyword after the same 200 bytes). Another kind, long, holds lines of
+1 MiB of letters and digits each, nothing else. The same seed always gives
+the same bytes.
 
   gen_keywords.py --order random --lines 10000 --seed 1 -o random-10000.txt
   gen_keywords.py --order long --lines 80 -o long-80.txt
-  gen_keywords.py --suite DIR      # every file the benchmark uses
 """
 
 import argparse
@@ -17,11 +19,10 @@ import os
 import random
 import sys
 
-ORDERS = ("random", "sorted", "reverse", "equal")
-RANDOM_SIZES = (1_000, 10_000, 100_000, 1_000_000)
-QUADRATIC_SIZES = (1_000, 5_000, 10_000, 20_000, 40_000)
-LONG_SIZES = (10, 20, 40, 80)  # lines of LONG_LINE_BYTES
+ORDERS = ("random", "sorted", "reverse", "equal", "moved", "appended", "prefix")
 LONG_LINE_BYTES = 1 << 20
+SHUFFLED_SHARE = 0.01  # of the keywords: moved, or appended at the end
+PREFIX_BYTES = 200
 COMMENT_SHARE = 0.05
 EMPTY_SHARE = 0.05
 DEFAULT_SEED = 20261222
@@ -43,6 +44,12 @@ def comment(rng):
     return "# " + " ".join(keyword(rng) for _ in range(rng.randint(1, 4)))
 
 
+def byte_order(word):
+    """The sort key of LC_ALL=C sort and sortkeys: the bytes with the line
+    feed, so "abc" comes before "abc.d"."""
+    return (word + "\n").encode()
+
+
 def keywords_file_lines(order, lines, seed):
     """The lines of one file, without their line feeds."""
     rng = random.Random(f"{seed}:{order}:{lines}")
@@ -55,12 +62,17 @@ def keywords_file_lines(order, lines, seed):
         words = [keyword(rng)] * wanted
     else:
         words = [keyword(rng) for _ in range(wanted)]
-        # Byte order, as LC_ALL=C sort and sortkeys see it (the line feed
-        # takes part, so "abc" comes before "abc.d").
-        if order == "sorted":
-            words.sort(key=lambda w: (w + "\n").encode())
-        elif order == "reverse":
-            words.sort(key=lambda w: (w + "\n").encode(), reverse=True)
+        if order == "prefix":
+            prefix = "".join(rng.choice(REST) for _ in range(PREFIX_BYTES))
+            words = [prefix + w for w in words]
+        if order != "random":
+            words.sort(key=byte_order, reverse=order == "reverse")
+        shuffled = int(wanted * SHUFFLED_SHARE)
+        if order == "moved":
+            for _ in range(shuffled):
+                words.insert(rng.randrange(wanted), words.pop(rng.randrange(wanted)))
+        elif order == "appended":
+            words[wanted - shuffled:] = [keyword(rng) for _ in range(shuffled)]
     result = []
     next_word = iter(words)
     for kind in kinds:
@@ -95,21 +107,13 @@ def write_keywords_file(path, order, lines, seed):
             out.write(line + "\n")
 
 
-def suite_files():
-    """(order, lines) of every file the benchmark uses."""
-    files = [("random", n) for n in RANDOM_SIZES]
-    for order in ORDERS[1:]:
-        files += [(order, n) for n in QUADRATIC_SIZES]
-    files += [("long", n) for n in LONG_SIZES]
-    return files
-
-
 def file_name(order, lines):
     return f"{order}-{lines}.txt"
 
 
-def write_suite(directory, seed):
-    """Write every suite file that is missing; return their paths."""
+def write_files(directory, seed, files):
+    """Write the files (order, lines) that are missing; return their paths.
+    A directory written with another seed is emptied first."""
     os.makedirs(directory, exist_ok=True)
     stamp = os.path.join(directory, "seed")
     if not os.path.exists(stamp) or open(stamp).read().strip() != str(seed):
@@ -119,7 +123,7 @@ def write_suite(directory, seed):
         with open(stamp, "w") as out:
             out.write(f"{seed}\n")
     paths = {}
-    for order, lines in suite_files():
+    for order, lines in files:
         path = os.path.join(directory, file_name(order, lines))
         if not os.path.exists(path):
             write_keywords_file(path + ".part", order, lines, seed)
@@ -134,12 +138,7 @@ def main():
     parser.add_argument("--lines", type=int, default=10_000)
     parser.add_argument("--seed", type=int, default=DEFAULT_SEED)
     parser.add_argument("-o", "--output", help="file to write (default: standard output)")
-    parser.add_argument("--suite", metavar="DIR", help="write every benchmark file into DIR instead")
     options = parser.parse_args()
-    if options.suite:
-        for path in write_suite(options.suite, options.seed).values():
-            print(path)
-        return 0
     if options.output:
         write_keywords_file(options.output, options.order, options.lines, options.seed)
     elif options.order == "long":
