@@ -56,8 +56,9 @@ int sortkeys_main(const CommandLine* line)
         return output_closed(stdout) ? 0 : 1;
     }
     if (line->usage_asked) {
-        message_print(stdout, MESSAGE_USAGE, &program);
-        return output_closed(stdout) ? 0 : 1;
+        const bool shown = message_print(stdout, MESSAGE_USAGE, &program);
+        const bool closed = output_closed(stdout);
+        return shown && closed ? 0 : 1;
     }
     if (line->name == nullptr || line->name[0] == '\0') {
         message_print(stdout, MESSAGE_USAGE, &program);
