@@ -45,11 +45,6 @@ std::size_t ascii_widened(const char* text, std::size_t length, wchar_t* out, st
 
 }  // namespace
 
-bool stream_is_console(std::FILE* stream)
-{
-    return console_of(stream) != nullptr;
-}
-
 bool console_units_write(HANDLE console, const wchar_t* text, std::size_t units, ConsoleWriteStep step)
 {
     std::size_t written = 0;

@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 bool message_print(std::FILE* out, const char* message, const MessageName* name)
 {
     const char* field = std::strstr(message, "%s");
@@ -23,11 +19,6 @@ bool message_print(std::FILE* out, const char* message, const MessageName* name)
 }
 
 #ifndef _WIN32
-bool stream_is_console(std::FILE* stream)
-{
-    return isatty(fileno(stream)) != 0;
-}
-
 // Elsewhere a console takes the same bytes as a file.
 ConsoleWrite console_message_write(std::FILE*, const char*, std::size_t, const SystemChar*, const char*)
 {

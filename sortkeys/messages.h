@@ -30,11 +30,6 @@ constexpr char MESSAGE_WRITE_ERROR[] = "Error: unable to write the sorted keywor
 // or the stream holds an error. A stream may still fail when flushed.
 bool message_print(std::FILE* out, const char* message, const MessageName* name);
 
-// stream_is_console: whether `stream` is a console. On Windows the console
-// itself, not any character device: _isatty holds for NUL too, which wants
-// a buffer like a file (unbuffered, it takes a write a line).
-bool stream_is_console(std::FILE* stream);
-
 // How a message went to a console: not at all, as `out` is none; whole; or
 // not whole, as the console took only part of it, or none.
 enum ConsoleWrite { CONSOLE_NONE, CONSOLE_WRITTEN, CONSOLE_FAILED };
