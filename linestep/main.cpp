@@ -32,14 +32,14 @@ bool stream_is_console(std::FILE* stream)
 #endif
 }
 
-// A file or a pipe gets full buffering, so that nothing reaches it before
-// the run ends: some C runtimes would otherwise write every line at once.
-// A console keeps the runtime's default and shows each line as printed.
+// Full buffering everywhere, so that nothing reaches a file or a pipe
+// before the run ends (some C runtimes would otherwise write every line
+// at once) and a line goes out in one write: msvcrt leaves a console
+// unbuffered, and its fwrite there makes one console write a byte.
 void output_buffer_setup(std::FILE* out)
 {
     static char buffer[OUTPUT_BUFFER_SIZE];
-    if (!stream_is_console(out))
-        std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+    std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
 }
 
 // line_print: the piece and a line feed, as "%s\n" would print them, in one
@@ -71,6 +71,8 @@ bool output_closed(std::FILE* out)
 int main()
 {
     output_buffer_setup(stdout);
+    // A console shows each line before the read that follows it.
+    const bool console = stream_is_console(stdout);
     // One byte a line and no more: a buffered stream would take all that a
     // pipe holds, and leave nothing for whoever reads it next.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
@@ -80,6 +82,8 @@ int main()
     char* piece = std::strtok(work, "\n");
     while (piece != nullptr) {
         line_print(piece, stdout);
+        if (console)
+            std::fflush(stdout);
         piece = std::strtok(nullptr, "\n");
         // The byte only paces the output; an end of input or a failed read
         // ends this pause alone.

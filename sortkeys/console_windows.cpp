@@ -2,6 +2,7 @@
 // only through its code page, which lacks most: a name typed in Cyrillic
 // would show as "???". So at a console the messages go out as UTF-16, as
 // Windows' own tools write them; a file or a pipe gets bytes.
+#include "console_windows.h"
 #include "messages.h"
 
 #include <cstdint>
@@ -44,17 +45,24 @@ std::size_t ascii_widened(const char* text, std::size_t length, wchar_t* out, st
 
 }  // namespace
 
-bool stream_is_console(std::FILE* stream)
+bool console_units_write(HANDLE console, const wchar_t* text, std::size_t units, ConsoleWriteStep step)
 {
-    return console_of(stream) != nullptr;
+    std::size_t written = 0;
+    while (written < units) {
+        DWORD taken = 0;
+        if (step(console, text + written, static_cast<DWORD>(units - written), &taken, nullptr) == 0 || taken == 0)
+            return false;
+        written += taken;
+    }
+    return true;
 }
 
-bool console_message_write(std::FILE* out, const char* before, std::size_t before_length, const wchar_t* name,
-                           const char* after)
+ConsoleWrite console_message_write(std::FILE* out, const char* before, std::size_t before_length,
+                                   const wchar_t* name, const char* after)
 {
     HANDLE console = console_of(out);
     if (console == nullptr)
-        return false;
+        return CONSOLE_NONE;
     static wchar_t text[MESSAGE_UNITS];
     std::size_t units = ascii_widened(before, before_length, text, MESSAGE_UNITS);
     for (const wchar_t* unit = name; unit != nullptr && *unit != L'\0' && units + 1 < MESSAGE_UNITS; ++unit)
@@ -62,13 +70,5 @@ bool console_message_write(std::FILE* out, const char* before, std::size_t befor
     units += ascii_widened(after, std::strlen(after), text + units, MESSAGE_UNITS - units);
     // Whatever the stream holds comes first.
     std::fflush(out);
-    std::size_t written = 0;
-    while (written < units) {
-        DWORD step = 0;
-        if (WriteConsoleW(console, text + written, static_cast<DWORD>(units - written), &step, nullptr) == 0 ||
-            step == 0)
-            return written > 0;
-        written += step;
-    }
-    return true;
+    return console_units_write(console, text, units, WriteConsoleW) ? CONSOLE_WRITTEN : CONSOLE_FAILED;
 }

@@ -26,13 +26,15 @@ constexpr char VERSION_TEXT[] =
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
 constexpr std::size_t INPUT_BUFFER_SIZE = 1 << 16;
 
-// A file or a pipe gets full buffering: some C runtimes would otherwise
-// write every record on its own. A console keeps the runtime's default.
+// Full buffering wherever the list goes: a file or a pipe would otherwise
+// take every record on its own in some C runtimes, and msvcrt leaves a
+// console unbuffered, where its fwrite makes one console write a byte.
+// Nothing is shown before the sort is done anyway; a message at a console
+// flushes the buffer before it goes out as UTF-16.
 void output_buffer_setup(std::FILE* out)
 {
     static char buffer[OUTPUT_BUFFER_SIZE];
-    if (!stream_is_console(out))
-        std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+    std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
 }
 
 // A larger input buffer than the runtime's (4 KiB with glibc) reads a
@@ -64,8 +66,9 @@ int sortkeys_main(const CommandLine* line)
         return output_closed(stdout) ? 0 : 1;
     }
     if (line->usage_asked) {
-        message_print(stdout, MESSAGE_USAGE, &program);
-        return output_closed(stdout) ? 0 : 1;
+        const bool shown = message_print(stdout, MESSAGE_USAGE, &program);
+        const bool closed = output_closed(stdout);
+        return shown && closed ? 0 : 1;
     }
     if (line->name == nullptr || line->name[0] == '\0') {
         message_print(stdout, MESSAGE_USAGE, &program);

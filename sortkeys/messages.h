@@ -25,18 +25,19 @@ constexpr char MESSAGE_UTF16[] = "Error: the file \"%s\" is UTF-16 text; save it
 constexpr char MESSAGE_OUT_OF_MEMORY[] = "Error: not enough memory to sort \"%s\"\n";
 constexpr char MESSAGE_WRITE_ERROR[] = "Error: unable to write the sorted keywords\n";
 
-// message_print: `message` with `name` in place of its %s, to `out`.
-void message_print(std::FILE* out, const char* message, const MessageName* name);
+// message_print: `message` with `name` in place of its %s, to `out`; false
+// when it is known not to have arrived: a console did not take all of it,
+// or the stream holds an error. A stream may still fail when flushed.
+bool message_print(std::FILE* out, const char* message, const MessageName* name);
 
-// stream_is_console: whether `stream` is a console. On Windows the console
-// itself, not any character device: _isatty holds for NUL too, which wants
-// a buffer like a file (unbuffered, it takes a write a line).
-bool stream_is_console(std::FILE* stream);
+// How a message went to a console: not at all, as `out` is none; whole; or
+// not whole, as the console took only part of it, or none.
+enum ConsoleWrite { CONSOLE_NONE, CONSOLE_WRITTEN, CONSOLE_FAILED };
 
-// console_message_write: where `out` is a console that takes UTF-16 (Windows),
-// write the message there with `name` as typed and return true; elsewhere
-// write nothing and return false. `before` holds `before_length` bytes.
-bool console_message_write(std::FILE* out, const char* before, std::size_t before_length, const SystemChar* name,
-                           const char* after);
+// console_message_write: where `out` is a console that takes UTF-16
+// (Windows), write the message there with `name` as typed; elsewhere write
+// nothing and return CONSOLE_NONE. `before` holds `before_length` bytes.
+ConsoleWrite console_message_write(std::FILE* out, const char* before, std::size_t before_length,
+                                   const SystemChar* name, const char* after);
 
 #endif

@@ -7,4 +7,5 @@ sortkeys_add_test(linestep_cli ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}
   --program $<TARGET_FILE:linestep>
   --platform ${SORTKEYS_TEST_PLATFORM}
   ${SORTKEYS_TEST_EMULATOR}
+  ${SORTKEYS_TEST_SANITIZED}
   ${SORTKEYS_TEST_LINESTEP_CLOSE_FAIL})

@@ -13,13 +13,16 @@ each. Four tables of cases:
 - leftover: standard input a pipe that has ended; the program takes one
   byte a line, and what it did not take stays in the pipe for the next
   reader.
-- console (Linux): a pseudo-terminal; the program shows each line before
-  the read that follows it, and typed input reaches it when Enter is
-  pressed. A console that hangs up fails every later write, each on its
-  own: the final flush has nothing left, and the status must still be 1.
+- console: a pseudo-terminal (under Wine a Windows console on it); the
+  program shows each line before the read that follows it, and typed
+  input reaches it when Enter is pressed. Traced with strace, each line
+  reaches the terminal in one write. A console that hangs up (Linux)
+  fails every later write, each on its own: the final flush has nothing
+  left, and the status must still be 1.
 
 Expected lines are written with "\\n" line ends; the Windows build writes
-"\\r\\n", and a terminal shows "\\r\\n" too.
+"\\r\\n". At a terminal the check is on the rows it shows; Wine's console
+echoes each Enter, which leaves an empty row after each line.
 """
 
 import argparse
@@ -35,6 +38,8 @@ import termios
 import time
 
 from case_report import Failure, add_selection_options, check, preloadable, report, selected
+from terminal import (UnknownSequence, screen_rows, strace_path, strace_required, terminal_writes, traced,
+                      tracing_stop)
 
 LINES = [b"line 1", b"line 2 sdgfd", b" line 3", b"line 32543654262"]
 # Upper bound for anything that must happen (Wine can be slow to start).
@@ -81,17 +86,19 @@ LEFTOVER = [
     ("a pipe of two bytes is emptied, the run goes on", b"ab", b""),
 ]
 
+EACH_ENTER = [(b"", 1), (b"\r", 2), (b"\r", 3), (b"\r", 4), (b"\r", END)]
 CONSOLE = [
     # name, steps: (typed bytes, lines shown afterwards or END), or
-    # (HANG_UP, the status expected)
-    ("each Enter releases the next line",
-     [(b"", 1), (b"\n", 2), (b"\n", 3), (b"\n", 4), (b"\n", END)]),
+    # (HANG_UP, the status expected); whether the run is traced; the
+    # platform it needs, if only one
+    ("each Enter releases the next line", EACH_ENTER, False, None),
+    ("each line reaches the terminal in one write", EACH_ENTER, True, None),
     ("typed bytes count when Enter is pressed",
-     [(b"", 1), (b"ab", 1), (b"\n", 4), (b"\n", END)]),
+     [(b"", 1), (b"ab", 1), (b"\n", 4), (b"\n", END)], False, "linux"),
     ("three characters and Enter are four bytes and end the run",
-     [(b"", 1), (b"xyz\n", END)]),
+     [(b"", 1), (b"xyz\n", END)], False, "linux"),
     ("a console that hangs up after the first line: status 1",
-     [(b"", 1), (HANG_UP, 1)]),
+     [(b"", 1), (HANG_UP, 1)], False, "linux"),
 ]
 
 
@@ -236,14 +243,27 @@ def run_held(options, sent, stdout_kind, ends_by_itself):
             process.stderr.close()
 
 
-def run_console(options, steps):
+def console_screen(options, count):
+    """What a terminal shows once `count` lines were printed: on Linux the
+    exact bytes; under Wine the rows, as each Enter's echo leaves an empty
+    row after its line."""
+    if options.platform == "windows":
+        return [row for line in LINES[:count] for row in (line, b"")][:-1]
+    return shown(count, b"\r\n")
+
+
+def run_console(options, steps, trace):
     master, slave = os.openpty()
     # Without echo the terminal shows only what the program prints; typed
-    # input still reaches the program a line at a time.
+    # input still reaches the program a line at a time. Wine's console
+    # reads the terminal raw and echoes by itself.
     attributes = termios.tcgetattr(slave)
     attributes[3] &= ~termios.ECHO
     termios.tcsetattr(slave, termios.TCSANOW, attributes)
-    process = subprocess.Popen(options.command, stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+    folder = tempfile.TemporaryDirectory()
+    trace_file = os.path.join(folder.name, "trace")
+    command = traced(options.command, trace_file) if trace else options.command
+    process = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=subprocess.PIPE)
     os.close(slave)
     seen = b""
 
@@ -259,6 +279,14 @@ def run_console(options, steps):
         seen += chunk
         return bool(chunk)
 
+    def screen():
+        if options.platform == "linux":
+            return seen
+        try:
+            return screen_rows(seen)
+        except UnknownSequence as error:
+            raise Failure("the terminal got a control sequence the check does not follow: %r" % error.args[0])
+
     try:
         for typed, lines in steps:
             if typed == HANG_UP:
@@ -268,25 +296,39 @@ def run_console(options, steps):
                 check(status == lines, "after hanging up: status %d, expected %d" % (status, lines))
                 continue
             os.write(master, typed)
+            if lines == END and trace:
+                # strace ends only with every process it follows, and some
+                # of Wine's own outlive the run: it stops once all is shown.
+                deadline = time.monotonic() + DEADLINE
+                while screen() != console_screen(options, 4) and time.monotonic() < deadline:
+                    take(POLL)
+                check(screen() == console_screen(options, 4), "after %r: shown %r" % (typed, screen()))
+                tracing_stop(process)
+                continue
             if lines == END:
                 status = wait_exit(process)
                 while take(0):
                     pass
-                check(seen == shown(4, b"\r\n"), "after %r: shown %r" % (typed, seen))
+                check(screen() == console_screen(options, 4), "after %r: shown %r" % (typed, screen()))
                 check(status == 0, "status %d" % status)
                 continue
-            expected = shown(lines, b"\r\n")
+            expected = console_screen(options, lines)
             deadline = time.monotonic() + DEADLINE
-            while seen != expected and expected.startswith(seen) and time.monotonic() < deadline:
+            while screen() != expected and time.monotonic() < deadline:
                 take(POLL)
-            check(seen == expected, "after %r: shown %r, expected %r" % (typed, seen, expected))
+            check(screen() == expected, "after %r: shown %r, expected %r" % (typed, screen(), expected))
             watch_until = time.monotonic() + QUIET
             while time.monotonic() < watch_until:
                 take(POLL)
-                check(seen == expected, "after %r: shown %r, expected only %r" % (typed, seen, expected))
+                check(screen() == expected, "after %r: shown %r, expected only %r" % (typed, screen(), expected))
                 check(process.poll() is None, "after %r: the run ended while it should wait" % typed)
         stderr = process.stderr.read()
         check(stderr == b"", "stderr %r" % stderr)
+        if trace:
+            writes = [screen_rows(write) for write in terminal_writes(trace_file)]
+            for line in LINES:
+                check(any(line in rows for rows in writes),
+                      "%r did not reach the terminal in one write; the writes: %r" % (line, writes))
     finally:
         if master is not None:
             os.close(master)
@@ -294,6 +336,7 @@ def run_console(options, steps):
             process.kill()
             process.wait()
         process.stderr.close()
+        folder.cleanup()
 
 
 def runnable_cases(options):
@@ -303,9 +346,9 @@ def runnable_cases(options):
         yield name, run_held, (sent, stdout_kind, ends)
     for name, sent, left in LEFTOVER:
         yield name, run_leftover, (sent, left)
-    if options.platform == "linux":
-        for name, steps in CONSOLE:
-            yield "console: " + name, run_console, (steps,)
+    for name, steps, trace, platform in CONSOLE:
+        if platform in (None, options.platform):
+            yield "console: " + name, run_console, (steps, trace)
 
 
 def run_case(options, function, arguments):
@@ -325,6 +368,8 @@ def main():
     parser.add_argument("--emulator", action="append", default=[])
     parser.add_argument("--close-fail", help="the library (close_fail.cpp) that fails the close of standard output")
     parser.add_argument("--shared-program", help="test linked with the shared C library, for --close-fail")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="skip the traced cases: LeakSanitizer does not run under ptrace")
     add_selection_options(parser)
     options = parser.parse_args()
     if bool(options.close_fail) != bool(options.shared_program):
@@ -337,10 +382,15 @@ def main():
 
     runnable = selected(runnable_cases(options), options, lambda c: c[0])
     # The failed close needs the preloaded library, which only Linux builds have.
-    cases = [c for c in runnable if options.close_fail or not (c[1] is run_batch and c[2][1] == CLOSE_FAILS)]
+    # A traced case needs strace, which CI must have, and a program that
+    # runs under it: LeakSanitizer does not.
+    traceable = (strace_path() or strace_required()) and not options.sanitized
+    cases = [c for c in runnable
+             if (options.close_fail or not (c[1] is run_batch and c[2][1] == CLOSE_FAILS))
+             and (traceable or not (c[1] is run_console and c[2][1]))]
     if len(cases) < len(runnable):
-        print("linestep_cli: skipping %d cases without --close-fail: %s" % (len(runnable) - len(cases),
-              "; ".join(c[0] for c in runnable if c not in cases)))
+        print("linestep_cli: skipping %d cases without --close-fail, strace or an unsanitized program: %s" %
+              (len(runnable) - len(cases), "; ".join(c[0] for c in runnable if c not in cases)))
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
         problems = pool.map(lambda c: run_case(options, c[1], c[2]), cases)
         return report("linestep_cli", options.platform, ((c[0], p) for c, p in zip(cases, problems)))

@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "console_windows.h"
 #define TYPED(text) L##text
 constexpr char LINE_END[] = "\r\n";
 #else
@@ -42,8 +44,8 @@ TEST(MessagePrint, AFileGetsTheNameAsShown)
     const char* path = "messages_test_file.txt";
     std::FILE* out = std::fopen(path, "w");
     ASSERT_NE(out, nullptr);
-    message_print(out, MESSAGE_READ_ERROR, &POLISH);
-    message_print(out, MESSAGE_WRITE_ERROR, &POLISH);
+    EXPECT_TRUE(message_print(out, MESSAGE_READ_ERROR, &POLISH));
+    EXPECT_TRUE(message_print(out, MESSAGE_WRITE_ERROR, &POLISH));
     ASSERT_EQ(std::fclose(out), 0);
     EXPECT_EQ(read_back(path), std::string("Error: unable to read file \"?\xf3" "d?.txt\"") + LINE_END +
                                    "Error: unable to write the sorted keywords" + LINE_END);
@@ -84,7 +86,7 @@ TEST(MessagePrint, AConsoleShowsTheNameAsTyped)
     const COORD start = {0, screen.dwCursorPosition.Y};
     const MessageName cyrillic = {"???.txt", L"нет.txt"};
     std::fputs("\n", out);  // a line of its own, whatever the cursor's column
-    message_print(out, MESSAGE_OPEN_ERROR, &cyrillic);
+    EXPECT_TRUE(message_print(out, MESSAGE_OPEN_ERROR, &cyrillic));
     std::fflush(out);
     const std::wstring expected = L"Error: unable to open file \"нет.txt\"";
     wchar_t shown[128] = {};
@@ -93,6 +95,71 @@ TEST(MessagePrint, AConsoleShowsTheNameAsTyped)
     ASSERT_NE(ReadConsoleOutputCharacterW(console, shown, static_cast<DWORD>(expected.size()), line, &read), 0);
     EXPECT_EQ(std::wstring(shown, read), expected);
     std::fclose(out);
+}
+
+// A console that refuses the text (a handle it may not write to) fails the
+// message, which must not count as shown.
+TEST(MessagePrint, AConsoleThatRefusesTheTextIsAFailure)
+{
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(console, INVALID_HANDLE_VALUE) << "no console: run this at a terminal, or under script(1)";
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_TEXT);
+    ASSERT_GE(descriptor, 0);
+    std::FILE* out = _fdopen(descriptor, "w");
+    ASSERT_NE(out, nullptr);
+    EXPECT_FALSE(message_print(out, MESSAGE_USAGE, &POLISH));
+    std::fclose(out);
+}
+
+// A console that takes the text in pieces, up to a failure after `pieces`
+// calls (none: never), collected in `taken`.
+struct PieceConsole {
+    DWORD piece;
+    int pieces;
+    bool fails;
+    std::wstring taken;
+};
+PieceConsole piece_console;
+
+BOOL WINAPI piece_console_write(HANDLE, const void* text, DWORD units, DWORD* taken, void*)
+{
+    *taken = 0;
+    if (piece_console.pieces-- == 0)
+        return piece_console.fails ? FALSE : TRUE;
+    *taken = units < piece_console.piece ? units : piece_console.piece;
+    piece_console.taken.append(static_cast<const wchar_t*>(text), *taken);
+    return TRUE;
+}
+
+TEST(ConsoleUnitsWrite, AllOrAFailure)
+{
+    const std::wstring text = L"Usage: sortkeys filename [ > out_file ]\r\n";
+    const DWORD length = static_cast<DWORD>(text.size());
+    struct Case {
+        const char* name;
+        DWORD piece;
+        int pieces;  // before the console stops taking; -1: never
+        bool fails;  // whether it then fails, or takes nothing
+        bool whole;
+    };
+    const Case cases[] = {
+        {"all in one call", length, -1, true, true},
+        {"in pieces of 3", 3, -1, true, true},
+        {"one unit a call", 1, -1, true, true},
+        {"half, then a failure", length / 2, 1, true, false},
+        {"all but one unit, then a failure", length - 1, 1, true, false},
+        {"in pieces of 3, then a call that takes nothing", 3, 4, false, false},
+        {"a failure at once", length, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        piece_console = PieceConsole{c.piece, c.pieces, c.fails, std::wstring()};
+        EXPECT_EQ(console_units_write(nullptr, text.c_str(), text.size(), piece_console_write), c.whole);
+        if (c.whole) {
+            EXPECT_EQ(piece_console.taken, text);
+        }
+    }
 }
 #endif
 

@@ -13,13 +13,16 @@ import concurrent.futures
 import os
 import random
 import re
+import select
 import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 from case_report import absolute_words, add_selection_options, preloadable, report, selected
+from terminal import strace_path, strace_required, terminal_writes, traced, tracing_stop
 
 KEYS = "k.txt"
 USAGE = b"Usage: %s filename [ > out_file ]\nwhere filename is the name of the keywords file to sort\n"
@@ -262,6 +265,15 @@ def cases(options):
     yield from (case("at a console a name in %s shows as typed" % script, None, OPEN_ERROR % name.encode(), 1,
                      args=[name], console=True) for script, name in (("Cyrillic", "нет.txt"),
                                                                      ("Polish", "łódź.txt")))
+    # A Windows console shows what each write hands it, so the list must
+    # not go out a byte at a time (a runtime's unbuffered stream): Wine's
+    # console passes each write to the terminal in pieces of up to 4 KiB,
+    # and msvcrt's text mode hands it about 1 KiB at a time. Counted with
+    # strace on the writes that reach the terminal.
+    rng = random.Random(3)
+    keys = [b"key%04d-%08x" % (i, rng.getrandbits(32)) for i in range(2000)]
+    yield case("at a console a list of 2,000 lines arrives whole, a write per %d bytes at most" % BYTES_PER_WRITE,
+               lines_file(shuffled(keys, 5)), sorted_output(keys), console=True, traced=True, unsanitized=True)
     # A path of 405 characters through eight nested folders, which Windows
     # opens only by the \\?\ form of its full path; slashes and ".." parts
     # resolve before that form is made. Messages show the name as given.
@@ -317,6 +329,37 @@ def screen_text(shown):
     return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"")
 
 
+# The fewest bytes a write to the terminal may carry, on average, when a
+# list goes out at a console.
+BYTES_PER_WRITE = 512
+
+
+def traced_at_terminal(command, folder, expected, timeout):
+    """Runs `command` under strace at a terminal of its own until the screen
+    shows `expected` (or `timeout` passes); returns what the terminal got and
+    each write that reached it."""
+    master, slave = os.openpty()
+    trace_file = os.path.join(folder, "trace")
+    process = subprocess.Popen(traced(command, trace_file), cwd=folder, stdin=slave, stdout=slave,
+                               stderr=slave)
+    os.close(slave)
+    seen = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while screen_text(seen) != expected and time.monotonic() < deadline:
+            if select.select([master], [], [], 0.05)[0]:
+                try:
+                    seen += os.read(master, 1 << 16)
+                except OSError:  # the terminal has gone with the program
+                    break
+    finally:
+        # strace ends only with every process it follows, and some of
+        # Wine's own outlive the run.
+        tracing_stop(process)
+        os.close(master)
+    return seen, terminal_writes(trace_file)
+
+
 def run_case(test, options):
     """Returns None when the case passes, or what went wrong: a run that hangs
     or cannot start fails its own case, not the suite."""
@@ -353,6 +396,17 @@ def case_problems(test, options):
             command = options.emulator + [options.spawn_nameless] + test["spawn"] + [program]
         else:
             command = options.emulator + [program] + test["args"]
+        if test.get("traced"):
+            if not strace_path():
+                return "needs strace to count the writes to the terminal"
+            expected = expectation(test, options)
+            shown, writes = traced_at_terminal(command, folder, expected, options.timeout)
+            got = screen_text(shown)
+            problems = [] if got == expected else ["shown %s, expected %s" % (shorten(got), shorten(expected))]
+            most = -(-len(expected) // BYTES_PER_WRITE)
+            if len(writes) > most:
+                problems.append("%d writes reached the terminal, expected %d at most" % (len(writes), most))
+            return "; ".join(problems) or None
         if test.get("console"):
             # script(1) runs the command at a terminal of its own and copies
             # what it shows.
@@ -500,7 +554,8 @@ def main():
         return ((options.sanitized and t.get("unsanitized"))
                 or (options.quick and files_size(t) > QUICK_LIMIT)
                 or (options.wrapper and unwrappable(t))
-                or needs_missing(t, options))
+                or needs_missing(t, options)
+                or (t.get("traced") and not strace_path() and not strace_required()))
 
     chosen = [t for t in runnable if not skipped(t)]
     if len(chosen) < len(runnable):
