@@ -57,10 +57,10 @@ void line_print(const char* piece, std::FILE* out)
     std::fwrite(line, 1, length + 1, out);
 }
 
-// output_closed: close the stream; whether everything printed reached its
+// output_close: close the stream; whether everything printed reached its
 // destination. Some file systems (NFS, quotas) report a failed write only
 // when the file is closed.
-bool output_closed(std::FILE* out)
+bool output_close(std::FILE* out)
 {
     const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
     return std::fclose(out) == 0 && written;
@@ -89,5 +89,5 @@ int main()
         // ends this pause alone.
         static_cast<void>(std::getchar());
     }
-    return output_closed(stdout) ? 0 : 1;
+    return output_close(stdout) ? 0 : 1;
 }

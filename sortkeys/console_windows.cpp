@@ -30,9 +30,9 @@ HANDLE console_of(std::FILE* stream)
     return handle;
 }
 
-// ascii_widened: the message's own words, which are ASCII, with each line
+// ascii_widen: the message's own words, which are ASCII, with each line
 // feed as the pair a text-mode stream writes; returns the units written.
-std::size_t ascii_widened(const char* text, std::size_t length, wchar_t* out, std::size_t room)
+std::size_t ascii_widen(const char* text, std::size_t length, wchar_t* out, std::size_t room)
 {
     std::size_t units = 0;
     for (std::size_t i = 0; i < length && units + 2 < room; ++i) {
@@ -64,10 +64,10 @@ ConsoleWrite console_message_write(std::FILE* out, const char* before, std::size
     if (console == nullptr)
         return CONSOLE_NONE;
     static wchar_t text[MESSAGE_UNITS];
-    std::size_t units = ascii_widened(before, before_length, text, MESSAGE_UNITS);
+    std::size_t units = ascii_widen(before, before_length, text, MESSAGE_UNITS);
     for (const wchar_t* unit = name; unit != nullptr && *unit != L'\0' && units + 1 < MESSAGE_UNITS; ++unit)
         text[units++] = *unit;
-    units += ascii_widened(after, std::strlen(after), text + units, MESSAGE_UNITS - units);
+    units += ascii_widen(after, std::strlen(after), text + units, MESSAGE_UNITS - units);
     // Whatever the stream holds comes first.
     std::fflush(out);
     return console_units_write(console, text, units, WriteConsoleW) ? CONSOLE_WRITTEN : CONSOLE_FAILED;

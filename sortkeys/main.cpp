@@ -45,10 +45,10 @@ void input_buffer_setup(std::FILE* in)
     std::setvbuf(in, buffer, _IOFBF, sizeof buffer);
 }
 
-// output_closed: close the stream; whether everything printed reached its
+// output_close: close the stream; whether everything printed reached its
 // destination. Some file systems (NFS, quotas) report a failed write only
 // when the file is closed.
-bool output_closed(std::FILE* out)
+bool output_close(std::FILE* out)
 {
     const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
     return std::fclose(out) == 0 && written;
@@ -63,11 +63,11 @@ int sortkeys_main(const CommandLine* line)
     // Asked for, the version or the usage is the whole output, and must arrive.
     if (line->version_asked) {
         std::fputs(VERSION_TEXT, stdout);
-        return output_closed(stdout) ? 0 : 1;
+        return output_close(stdout) ? 0 : 1;
     }
     if (line->usage_asked) {
         const bool shown = message_print(stdout, MESSAGE_USAGE, &program);
-        const bool closed = output_closed(stdout);
+        const bool closed = output_close(stdout);
         return shown && closed ? 0 : 1;
     }
     if (line->name == nullptr || line->name[0] == '\0') {
@@ -82,7 +82,7 @@ int sortkeys_main(const CommandLine* line)
     input_buffer_setup(in);
     int status = sortkeys_run(in, &line->file, stdout);
     std::fclose(in);
-    if (status == 0 && !output_closed(stdout)) {
+    if (status == 0 && !output_close(stdout)) {
         std::fputs(MESSAGE_WRITE_ERROR, stderr);
         status = 1;
     }
