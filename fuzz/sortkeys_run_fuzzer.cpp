@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the whole sorting run as a keywords file and
 // compares what it prints with an oracle built from the rules alone. Each
 // input is read a second time from a stream that fails halfway through:
-// then the run must print only the read error, with status 1, unless its
-// first read got through and found a UTF-16 byte-order mark.
+// then the run must print only the read error, with status 1, unless the
+// bytes before the failure began with a UTF-16 byte-order mark.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -18,25 +18,12 @@
 namespace {
 
 constexpr const char* NAME = "fuzz.txt";
-constexpr std::size_t LINE_READ_LIMIT = 255;
 
 // utf16_marked: a UTF-16 byte-order mark as the first two bytes refuses
 // the whole file.
 bool utf16_marked(const uint8_t* data, std::size_t size)
 {
     return size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
-}
-
-// first_read_size: how many bytes the first line read needs before it can
-// return: through the first line feed, or 255 bytes; a shorter file without
-// a line feed needs its end as well, one byte more than it has.
-std::size_t first_read_size(const uint8_t* data, std::size_t size)
-{
-    for (std::size_t i = 0; i < size && i < LINE_READ_LIMIT; ++i) {
-        if (data[i] == '\n')
-            return i + 1;
-    }
-    return size >= LINE_READ_LIMIT ? LINE_READ_LIMIT : size + 1;
 }
 
 // expected_output: split at line feeds (the last line may lack one), drop a
@@ -144,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     cookie_io_functions_t functions = {failing_read, nullptr, nullptr, nullptr};
     status = run(fopencookie(&input, "r", functions), &got);
     const std::string read_error = std::string("Error: unable to read file \"") + NAME + "\"\n";
-    const std::string& expected_failure =
-        refused && first_read_size(data, size) <= input.fail_at ? utf16_error : read_error;
+    // The mark is judged as soon as the file's first two bytes have come.
+    const std::string& expected_failure = refused && input.fail_at >= 2 ? utf16_error : read_error;
     if (status != 1)
         fail("status not 1 after a read error", got, expected_failure);
     if (got != expected_failure)

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::size_t LINE_BUFFER_SIZE = 256;
+constexpr std::size_t READ_CHUNK_SIZE = 1 << 16;
 constexpr std::size_t RECORD_SLOT_SIZE = 64;
 constexpr int32_t PRINT_PREFETCH_DISTANCE = 16;
 
@@ -65,26 +66,43 @@ bool record_append(RecordBuffer* records, std::size_t start, std::size_t held, c
     return true;
 }
 
-// line_read: one read of at most LINE_BUFFER_SIZE - 1 bytes; returns how many
-// bytes it delivered, 0 at the end of the file or on a read error, and sets
-// *text_length to the length of the text up to the first NUL. fgets does not
-// tell, and a NUL in the line hides it from strlen, so the buffer is kept
-// filled with non-NUL bytes: then the last NUL is fgets' terminator. Only
-// the bytes the previous read wrote (`previous` and its terminator) need
-// filling again, not the whole buffer on every read.
-std::size_t line_read(char* line, std::size_t previous, std::size_t* text_length, std::FILE* in)
+// The file comes through its text-mode stream, which translates line ends
+// below this, a chunk of READ_CHUNK_SIZE bytes at a time; line_read cuts
+// the chunks into the pieces that one read into a line buffer of
+// LINE_BUFFER_SIZE bytes takes. A call per chunk, where a line read costs
+// a call per line, and in msvcrt a lock per line and a call per byte.
+struct ChunkedInput {
+    std::FILE* in;
+    char* bytes;        // READ_CHUNK_SIZE of them
+    std::size_t start;  // the first byte not yet delivered
+    std::size_t end;    // the end of what was read
+    bool ended;         // the stream has no more: its end, or a read error
+};
+
+// line_read: the next piece of the file: through its next line feed, but
+// at most LINE_BUFFER_SIZE - 1 bytes, or what is left at the end. Returns
+// its length, 0 when nothing is left, and points *piece at it until the
+// next call. A NUL is a byte like any other here.
+std::size_t line_read(ChunkedInput* input, const char** piece)
 {
-    std::memset(line, 0x01, previous + 1);
-    if (std::fgets(line, static_cast<int>(LINE_BUFFER_SIZE), in) == nullptr)
-        return 0;
-    const std::size_t length = std::strlen(line);
-    *text_length = length;
-    if (length == LINE_BUFFER_SIZE - 1 || (length > 0 && line[length - 1] == '\n'))
-        return length;
-    std::size_t terminator = LINE_BUFFER_SIZE - 1;
-    while (line[terminator] != '\0')
-        --terminator;
-    return terminator;
+    constexpr std::size_t MOST = LINE_BUFFER_SIZE - 1;
+    if (input->end - input->start < MOST && !input->ended) {
+        const std::size_t left = input->end - input->start;
+        std::memmove(input->bytes, input->bytes + input->start, left);
+        const std::size_t wanted = READ_CHUNK_SIZE - left;
+        const std::size_t got = std::fread(input->bytes + left, 1, wanted, input->in);
+        input->start = 0;
+        input->end = left + got;
+        input->ended = got < wanted;
+    }
+    const std::size_t available = input->end - input->start;
+    const std::size_t span = available < MOST ? available : MOST;
+    const char* from = input->bytes + input->start;
+    const char* feed = static_cast<const char*>(std::memchr(from, '\n', span));
+    const std::size_t length = feed == nullptr ? span : static_cast<std::size_t>(feed - from) + 1;
+    input->start += length;
+    *piece = from;
+    return length;
 }
 
 // utf16_marked: whether the text begins with a UTF-16 byte-order mark. Read
@@ -104,18 +122,20 @@ bool utf16_marked(const char* text, std::size_t length)
 // NUL ends the record, and the rest of its line belongs to no record.
 ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
 {
-    char line[LINE_BUFFER_SIZE];
+    char chunk[READ_CHUNK_SIZE];
+    ChunkedInput input = {in, chunk, 0, 0, false};
     bool at_line_start = true;
     bool storing = false;
     std::size_t record_start = 0;
     std::size_t record_length = 0;
-    std::size_t delivered = LINE_BUFFER_SIZE - 1;
     bool first_read = true;
     for (;;) {
-        std::size_t piece = 0;
-        delivered = line_read(line, delivered, &piece, in);
+        const char* line = nullptr;
+        const std::size_t delivered = line_read(&input, &line);
         if (delivered == 0)
             break;
+        const char* nul = static_cast<const char*>(std::memchr(line, '\0', delivered));
+        const std::size_t piece = nul == nullptr ? delivered : static_cast<std::size_t>(nul - line);
         if (first_read && utf16_marked(line, piece))
             return ReadOutcome::utf16;
         first_read = false;
