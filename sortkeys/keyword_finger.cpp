@@ -31,7 +31,7 @@ void keyword_finger_insert(KeywordFinger* finger, KeywordNode* node)
             finger->greatest->right = node;
             bounds.lower = finger->greatest->text;
         } else {
-            bounds = keyword_tree_attach(finger->root, node);
+            bounds = keyword_tree_attach(finger->root, node, bounds);
         }
     }
     finger->last = node;
