@@ -82,6 +82,7 @@ KeywordNode* finger_build(const std::vector<char>& slots)
     KeywordFinger finger = {};
     for (std::size_t i = 0; i < slots.size() / SLOT_SIZE; ++i)
         keyword_finger_insert(&finger, keyword_node_create(&slots[i * SLOT_SIZE]));
+    keyword_finger_release(&finger);
     return finger.root;
 }
 
