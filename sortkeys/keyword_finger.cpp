@@ -45,13 +45,23 @@ void spine_append(KeywordFinger* finger, KeywordNode* node)
 
 // spine_attach: the walk from the root goes right at every spine node below
 // the text and left at the first that is not (ties go left), which is where
-// it leaves the spine: a binary search finds that node, and the walk goes on
-// from there with the node before it as its lower bound. The text is not
-// beyond the greatest node, the spine's last, so such a node exists.
+// it leaves the spine: a search finds that node, and the walk goes on from
+// there with the node before it as its lower bound and it as the upper. The text is not beyond
+// the greatest node, the spine's last, so such a node exists. The search
+// gallops from the root (nodes 0, 1, 3, 7, ...) before it halves: in a
+// random tree most texts leave the spine at its first nodes, where a walk
+// would be as short.
 KeywordBounds spine_attach(const KeywordFinger* finger, KeywordNode* node)
 {
     std::size_t low = 0;
     std::size_t high = finger->spine_count - 1;
+    for (std::size_t probe = 0; probe < high; probe = probe * 2 + 1) {
+        if (!text_greater(node->text, finger->spine[probe]->text)) {
+            high = probe;
+            break;
+        }
+        low = probe + 1;
+    }
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
         if (text_greater(node->text, finger->spine[middle]->text))
@@ -59,8 +69,15 @@ KeywordBounds spine_attach(const KeywordFinger* finger, KeywordNode* node)
         else
             high = middle;
     }
-    const KeywordBounds above = {low == 0 ? nullptr : finger->spine[low - 1]->text, nullptr};
-    return keyword_tree_attach(finger->spine[low], node, above);
+    // The search has compared the text with that node already: the walk
+    // goes on from its left child.
+    KeywordNode* leaving = finger->spine[low];
+    const KeywordBounds below = {low == 0 ? nullptr : finger->spine[low - 1]->text, leaving->text};
+    if (leaving->left == nullptr) {
+        leaving->left = node;
+        return below;
+    }
+    return keyword_tree_attach(leaving->left, node, below);
 }
 
 }  // namespace
