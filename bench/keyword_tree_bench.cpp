@@ -21,7 +21,9 @@ namespace {
 constexpr std::size_t SLOT_SIZE = 64;
 constexpr std::uint32_t SEED = 20261222;
 
-enum class Order { random, sorted, equal };
+// appended: sorted, then 1% more in random order at the end, as when a
+// user adds a few keywords to a sorted file.
+enum class Order { random, sorted, equal, appended };
 
 // Keyword-like texts of 3 to 20 bytes and a line feed, one per slot.
 std::vector<char> texts_make(std::size_t count, Order order)
@@ -40,12 +42,13 @@ std::vector<char> texts_make(std::size_t count, Order order)
             text[j] = alphabet[rng() % (j == 0 ? 53 : sizeof alphabet - 1)];
         text[length] = '\n';
     }
-    if (order == Order::sorted) {
+    if (order == Order::sorted || order == Order::appended) {
+        const std::size_t ordered = order == Order::sorted ? count : count - count / 100;
         std::vector<std::string> sorted;
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < ordered; ++i)
             sorted.emplace_back(&slots[i * SLOT_SIZE]);
         std::sort(sorted.begin(), sorted.end());
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < ordered; ++i)
             std::memcpy(&slots[i * SLOT_SIZE], sorted[i].c_str(), sorted[i].size() + 1);
     }
     return slots;
@@ -82,6 +85,7 @@ KeywordNode* finger_build(const std::vector<char>& slots)
     KeywordFinger finger = {};
     for (std::size_t i = 0; i < slots.size() / SLOT_SIZE; ++i)
         keyword_finger_insert(&finger, keyword_node_create(&slots[i * SLOT_SIZE]));
+    keyword_finger_release(&finger);
     return finger.root;
 }
 
@@ -105,6 +109,7 @@ void BM_InsertEqual(benchmark::State& state) { insert_bench(state, Order::equal,
 void BM_FingerInsertRandom(benchmark::State& state) { insert_bench(state, Order::random, finger_build); }
 void BM_FingerInsertSorted(benchmark::State& state) { insert_bench(state, Order::sorted, finger_build); }
 void BM_FingerInsertEqual(benchmark::State& state) { insert_bench(state, Order::equal, finger_build); }
+void BM_FingerInsertAppended(benchmark::State& state) { insert_bench(state, Order::appended, finger_build); }
 
 // The in-order walk into the array; it leaves the tree as it found it.
 void BM_CollectRandom(benchmark::State& state)
@@ -151,6 +156,8 @@ BENCHMARK(BM_InsertEqual)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmar
 BENCHMARK(BM_FingerInsertRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FingerInsertSorted)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FingerInsertEqual)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+// The appended keywords are placed from the spine, not walked to from the root.
+BENCHMARK(BM_FingerInsertAppended)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReleaseRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 // A chain takes a quadratic time to build, hence a few rounds only.

@@ -166,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         fail("inserting a null node through the finger changed the root", 0);
     check_shape(model, fingered, texts);
     check_collect(finger.root, texts, start);
+    keyword_finger_release(&finger);
     keyword_tree_release(finger.root);
     std::free(block);
     return 0;

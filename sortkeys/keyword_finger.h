@@ -7,17 +7,29 @@
 
 #include "keyword_tree.h"
 
-// Start with every field null (KeywordFinger finger = {}); release the tree
-// with keyword_tree_release(finger.root).
+#include <cstddef>
+
+// Start with every field null (KeywordFinger finger = {}); when done, free
+// the spine with keyword_finger_release and the tree with
+// keyword_tree_release(finger.root).
 struct KeywordFinger {
     KeywordNode* root;
     KeywordNode* last;      // the node inserted last, a leaf until the next insertion
     const char* lower;      // a text t with lower < t <= upper goes below last;
     const char* upper;      // null is an open end
     KeywordNode* greatest;  // a text greater than this one goes to its right
+    // The right spine (root, root->right, ...), strictly increasing; null
+    // when none is kept, or none could be: then the walk starts at the root.
+    KeywordNode** spine;
+    std::size_t spine_count;
+    std::size_t spine_capacity;
+    bool spine_lost;  // the spine could not grow once: it is kept no more
 };
 
 // keyword_finger_insert: insert node (null changes nothing) into the tree.
 void keyword_finger_insert(KeywordFinger* finger, KeywordNode* node);
+
+// keyword_finger_release: free the spine; the tree is not touched.
+void keyword_finger_release(KeywordFinger* finger);
 
 #endif

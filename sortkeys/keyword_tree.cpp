@@ -24,14 +24,13 @@ KeywordNode* keyword_tree_insert(KeywordNode* root, KeywordNode* node)
         return root;
     if (root == nullptr)
         return node;
-    keyword_tree_attach(root, node);
+    keyword_tree_attach(root, node, KeywordBounds{nullptr, nullptr});
     return root;
 }
 
-KeywordBounds keyword_tree_attach(KeywordNode* root, KeywordNode* node)
+KeywordBounds keyword_tree_attach(KeywordNode* start, KeywordNode* node, KeywordBounds bounds)
 {
-    KeywordBounds bounds = {nullptr, nullptr};
-    KeywordNode* current = root;
+    KeywordNode* current = start;
     for (;;) {
         // In a large random tree each step down waits for memory twice, for
         // the node and then for its text. Where a node has two children,

@@ -1,4 +1,4 @@
-// The comparison and the walk from the root, shared by the tree and its
+// The comparison and the walk down the tree, shared by the tree and its
 // finger so that both place a text by the very same rule. Internal to
 // sortkeys/: the tree's own header stays the four functions.
 #ifndef SORTKEYS_KEYWORD_WALK_H
@@ -32,8 +32,10 @@ struct KeywordBounds {
     const char* upper;
 };
 
-// keyword_tree_attach: walk from root (not null) and hang node there as a
-// leaf; returns the bounds of its place.
-KeywordBounds keyword_tree_attach(KeywordNode* root, KeywordNode* node);
+// keyword_tree_attach: walk from start (not null) and hang node below it as
+// a leaf; returns the bounds of its place. bounds are those of start's own
+// place, as the walk from the root found them on its way to start (both
+// null when start is the root).
+KeywordBounds keyword_tree_attach(KeywordNode* start, KeywordNode* node, KeywordBounds bounds);
 
 #endif

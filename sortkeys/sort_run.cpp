@@ -168,8 +168,8 @@ ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
 
 // records_tree_build: one node per record, inserted in file order; null
 // with *failed set when a node cannot be had. The finger builds the tree
-// plain insertion would, but a file in order (or nearly) no longer walks
-// the whole chain for every record.
+// plain insertion would, but a file in order (or nearly), or with records
+// appended to one in order, no longer walks the whole chain for a record.
 KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
 {
     KeywordFinger finger = {};
@@ -177,6 +177,7 @@ KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
     for (int32_t i = 0; i < records->count; ++i) {
         KeywordNode* node = keyword_node_create(text);
         if (node == nullptr) {
+            keyword_finger_release(&finger);
             keyword_tree_release(finger.root);
             *failed = true;
             return nullptr;
@@ -184,6 +185,7 @@ KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
         keyword_finger_insert(&finger, node);
         text += slots_for_text(std::strlen(text)) * RECORD_SLOT_SIZE;
     }
+    keyword_finger_release(&finger);
     return finger.root;
 }
 

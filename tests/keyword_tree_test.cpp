@@ -186,6 +186,47 @@ std::vector<int> blocks_in_gaps()
     return numbers;
 }
 
+// A sorted run, then numbers appended in random order: among the run,
+// equal to one of it, beyond it.
+std::vector<int> run_with_shuffled_additions()
+{
+    std::vector<int> numbers = run_of(0, 40, 3, 1);
+    std::mt19937 rng(11);
+    for (int i = 0; i < 30; ++i)
+        numbers.push_back(static_cast<int>(rng() % 130));
+    return numbers;
+}
+
+// Two sorted runs, the second one's numbers each between two of the first.
+std::vector<int> interleaved_runs()
+{
+    std::vector<int> numbers = run_of(0, 30, 2, 1);
+    const std::vector<int> second = run_of(1, 30, 2, 1);
+    numbers.insert(numbers.end(), second.begin(), second.end());
+    return numbers;
+}
+
+// A sorted run, then numbers among it appended in descending order.
+std::vector<int> run_with_descending_additions()
+{
+    std::vector<int> numbers = run_of(0, 30, 3, 1);
+    const std::vector<int> added = run_of(88, 30, -3, 1);
+    numbers.insert(numbers.end(), added.begin(), added.end());
+    return numbers;
+}
+
+// A sorted run, then texts of the run appended again (each must go left of
+// its twin, not of the next greater one; 0 is the root's), and texts whose
+// places hang on the bound below them: 19 after 22 goes left of 20, not
+// below 22.
+std::vector<int> spine_texts_appended()
+{
+    std::vector<int> numbers = run_of(0, 20, 4, 1);
+    const int added[] = {40, 22, 19, 0, 3, 76, 40, 41, 36, 39};
+    numbers.insert(numbers.end(), std::begin(added), std::end(added));
+    return numbers;
+}
+
 std::vector<int> random_numbers()
 {
     std::vector<int> numbers;
@@ -222,21 +263,6 @@ void expect_same_shape(const std::vector<KeywordNode*>& plain, const std::vector
     }
 }
 
-int rightmost_of(const std::vector<KeywordNode*>& nodes, KeywordNode* root)
-{
-    while (root->right != nullptr)
-        root = root->right;
-    return index_of(nodes, root);
-}
-
-int parent_of(const std::vector<KeywordNode*>& nodes, const KeywordNode* node)
-{
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i]->left == node || nodes[i]->right == node)
-            return static_cast<int>(i);
-    return -1;
-}
-
 class KeywordFingerOrder : public testing::TestWithParam<FingerCase> {};
 
 TEST_P(KeywordFingerOrder, BuildsThePlainTreeAndSkipsTheWalkAtItsPlaces)
@@ -247,28 +273,35 @@ TEST_P(KeywordFingerOrder, BuildsThePlainTreeAndSkipsTheWalkAtItsPlaces)
     KeywordNode* plain_root = nullptr;
     KeywordFinger finger = {};
     // A walk from the root would hang a node on the decoy put in the root's
-    // stead: a node placed from the finger leaves it alone.
-    KeywordNode decoy = {nullptr, nullptr, "key500\n"};
+    // stead (with the root's text, so that it steers as the root would): a
+    // node placed from the last one, beyond the greatest or from the spine
+    // leaves it alone, and the finger places every node after the first
+    // one so. The spine starts at the root too, and only a text that is not
+    // greater than the root needs it there.
+    KeywordNode decoy = {nullptr, nullptr, nullptr};
     for (size_t i = 0; i < texts.size(); ++i) {
-        const int greatest = plain_root == nullptr ? -1 : rightmost_of(plain, plain_root);
         plain.push_back(keyword_node_create(texts[i].c_str()));
         plain_root = keyword_tree_insert(plain_root, plain.back());
-        const int parent = parent_of(plain, plain.back());
-        const bool at_finger = parent != -1 && (parent == static_cast<int>(i) - 1 ||
-                                                (parent == greatest && plain[greatest]->right == plain.back()));
 
         fingered.push_back(keyword_node_create(texts[i].c_str()));
         KeywordNode* root = finger.root;
-        if (at_finger)
+        const bool past_root = root != nullptr && texts[i] > root->text;
+        if (root != nullptr) {
+            decoy.text = root->text;
             finger.root = &decoy;
+            if (past_root && finger.spine != nullptr)
+                finger.spine[0] = &decoy;
+        }
         keyword_finger_insert(&finger, fingered.back());
-        if (at_finger) {
+        if (root != nullptr) {
             EXPECT_EQ(decoy.left, nullptr) << "walked from the root for node " << i;
             EXPECT_EQ(decoy.right, nullptr) << "walked from the root for node " << i;
             EXPECT_EQ(finger.root, &decoy) << "node " << i;
             decoy.left = nullptr;
             decoy.right = nullptr;
             finger.root = root;
+            ASSERT_NE(finger.spine, nullptr) << "node " << i;
+            finger.spine[0] = root;
         }
         ASSERT_EQ(finger.root, fingered[0]) << "after node " << i;
         expect_same_shape(plain, fingered, i);
@@ -279,6 +312,7 @@ TEST_P(KeywordFingerOrder, BuildsThePlainTreeAndSkipsTheWalkAtItsPlaces)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(collected(finger.root, fingered.size()), expected);
     keyword_tree_release(plain_root);
+    keyword_finger_release(&finger);
     keyword_tree_release(finger.root);
 }
 
@@ -292,6 +326,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FingerCase{"SortedWithInsertionsAtRandomPlaces", run_with_insertions()},
                     FingerCase{"SortedWithAdditionsAtTheEnd", run_with_additions()},
                     FingerCase{"SortedBlocksInGaps", blocks_in_gaps()},
+                    FingerCase{"SortedWithShuffledAdditionsAtTheEnd", run_with_shuffled_additions()},
+                    FingerCase{"TwoSortedRunsInterleaved", interleaved_runs()},
+                    FingerCase{"SortedWithDescendingAdditionsAtTheEnd", run_with_descending_additions()},
+                    FingerCase{"SpineTextsAppendedAgain", spine_texts_appended()},
                     FingerCase{"Random", random_numbers()}),
     [](const testing::TestParamInfo<FingerCase>& info) { return std::string(info.param.name); });
 
@@ -307,6 +345,7 @@ TEST(KeywordFinger, NullNodeChangesNothingAndFirstNodeIsTheRoot)
     EXPECT_EQ(finger.root, first);
     EXPECT_EQ(first->left, nullptr);
     EXPECT_EQ(first->right, nullptr);
+    keyword_finger_release(&finger);
     keyword_tree_release(finger.root);
 }
 

@@ -213,6 +213,17 @@ def cases(options):
                    fail=fail, only="linux", unsanitized=True)
     yield case("no request past the last node is node-sized", five, b"a\nb\nc\nd\ne\n",
                fail=dict(call="malloc", size=node_size, nth=6), only="linux", unsanitized=True)
+    # The finger's index of the tree's right spine is only a help: when it
+    # cannot grow (from 8 nodes to 16, at the ninth record of a sorted run)
+    # the run goes on without it. Records of three slots each never make a
+    # request of a power of two, as that growth does. 15 then belongs left
+    # of the ninth record: an index that kept the nodes after a gap would
+    # put it after that record.
+    spine_records = [b"%03d" % n + b"s" * 140 for n in range(0, 80, 2)]
+    spine_added = [b"%03d" % n + b"s" * 140 for n in (15, 51, 3, 77, 16, 40)]
+    yield case("the run sorts on when the spine's index cannot grow", lines_file(spine_records + spine_added),
+               sorted_output(spine_records + spine_added), fail=dict(call="realloc", size=16 * pointer_size),
+               outlived=True, only="linux", unsanitized=True)
     # A one-mebibyte line arrives in 4,112 reads; its record grows by
     # doubling, not once a read: no 40 requests of 4 KiB or more are made.
     yield case("a one-mebibyte line grows its record a few times, not once a read", b"b\n" + mib_line + b"\na\n",
@@ -450,13 +461,15 @@ def case_problems(test, options):
         problems.append("stderr %s, expected %s" % (shorten(result.stderr), shorten(expected_stderr)))
     if "fail" in test:
         # The report names the request failed; a case whose status is 0
-        # expects no request to have matched.
+        # expects no request to have matched, unless the run is to outlive
+        # the failure.
         fail = test["fail"]
         wanted = "%s " % fail["call"]
-        if test["status"] == 0 and failed is not None:
+        must_fail = test["status"] != 0 or test.get("outlived")
+        if not must_fail and failed is not None:
             problems.append("the allocation shim failed %r, expected no such request" % failed)
-        elif test["status"] != 0 and (failed is None or not failed.startswith(wanted)
-                                      or not failed.endswith(" #%d\n" % fail.get("nth", 1))):
+        elif must_fail and (failed is None or not failed.startswith(wanted)
+                            or not failed.endswith(" #%d\n" % fail.get("nth", 1))):
             problems.append("the allocation shim failed %r, expected the %s request #%d" %
                             (failed, fail["call"], fail.get("nth", 1)))
     return "; ".join(problems) or None
