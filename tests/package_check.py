@@ -223,17 +223,22 @@ def check_linux_hardened(name, path, readelf, static):
         check("INTERP" not in segments, "%s: has an interpreter" % name)
 
 
-def check_protected(path, objdump, fortified):
-    """A program built from the shipped ones' sources, with their flags, calls the stack protector's
-    failure and, where the build fortifies, checked functions of the C library. (A stripped static
-    program shows neither: it has no symbols, and the static C library's own code calls both.)"""
-    result = subprocess.run([objdump, "-t", path], capture_output=True, text=True, timeout=60)
-    check(result.returncode == 0, "objdump -t failed: %s" % result.stderr[-2000:])
-    symbols = {line.split()[-1].split("@")[0].lstrip("_") for line in result.stdout.splitlines() if line.strip()}
-    checked = sorted(name for name in symbols if name.endswith("_chk") and name != "stack_chk")
-    check("stack_chk_fail" in symbols, "%s: no stack protector (no __stack_chk_fail)" % os.path.basename(path))
+def check_protected(paths, objdump, fortified):
+    """Programs built from the shipped ones' sources, with their flags, each call the stack
+    protector's failure and, where the build fortifies, call checked functions of the C library. A
+    call is checked only where the compiler cannot prove its bounds, so that holds of the programs
+    together, not of each. (A stripped static program shows neither: it has no symbols, and the
+    static C library's own code calls both.)"""
+    checked = []
+    for path in paths:
+        result = subprocess.run([objdump, "-t", path], capture_output=True, text=True, timeout=60)
+        check(result.returncode == 0, "objdump -t failed: %s" % result.stderr[-2000:])
+        symbols = {line.split()[-1].split("@")[0].lstrip("_") for line in result.stdout.splitlines()
+                   if line.strip()}
+        checked += [name for name in symbols if name.endswith("_chk") and name != "stack_chk"]
+        check("stack_chk_fail" in symbols, "%s: no stack protector (no __stack_chk_fail)" % os.path.basename(path))
     if fortified:
-        check(checked, "%s: no checked functions (*_chk)" % os.path.basename(path))
+        check(checked, "%s: no checked functions (*_chk)" % ", ".join(os.path.basename(p) for p in paths))
 
 
 def check_linux_stripped(name, path, readelf):
@@ -554,7 +559,7 @@ def checks(options, folder, archive, members, top, made):
     yield "test is stripped and " + kind, lambda: program("test")
     if options.protected:
         yield "the programs' code has the stack protector%s" % (" and checked functions" if options.fortified else ""), \
-            lambda: [check_protected(probe, options.objdump, options.fortified) for probe in options.protected]
+            lambda: check_protected(options.protected, options.objdump, options.fortified)
     yield "the packaged sortkeys sorts a keywords file", sortkeys_runs
     if windows:
         yield "the packaged sortkeys sorts the packaged sample", sample_sorted
