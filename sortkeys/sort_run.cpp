@@ -6,6 +6,7 @@
 
 #include "keyword_finger.h"
 #include "keyword_tree.h"
+#include "list_output.h"
 #include "prefetch.h"
 #include "record_block.h"
 
@@ -15,6 +16,7 @@ constexpr std::size_t LINE_BUFFER_SIZE = 256;
 constexpr std::size_t READ_CHUNK_SIZE = 1 << 16;
 constexpr std::size_t RECORD_SLOT_SIZE = 64;
 constexpr int32_t PRINT_PREFETCH_DISTANCE = 16;
+constexpr std::size_t PRINT_BUFFER_SIZE = 1 << 16;
 
 // Records lie one after another in 64-byte slots of one block; a record
 // longer than 63 bytes spans as many consecutive slots as it needs. As the
@@ -73,10 +75,10 @@ bool record_append(RecordBuffer* records, std::size_t start, std::size_t held, c
 // a call per line, and in msvcrt a lock per line and a call per byte.
 struct ChunkedInput {
     std::FILE* in;
-    char* bytes;        // READ_CHUNK_SIZE of them
     std::size_t start;  // the first byte not yet delivered
     std::size_t end;    // the end of what was read
     bool ended;         // the stream has no more: its end, or a read error
+    char bytes[READ_CHUNK_SIZE];
 };
 
 // line_read: the next piece of the file: through its next line feed, but
@@ -122,8 +124,11 @@ bool utf16_marked(const char* text, std::size_t length)
 // NUL ends the record, and the rest of its line belongs to no record.
 ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
 {
-    char chunk[READ_CHUNK_SIZE];
-    ChunkedInput input = {in, chunk, 0, 0, false};
+    ChunkedInput input;
+    input.in = in;
+    input.start = 0;
+    input.end = 0;
+    input.ended = false;
     bool at_line_start = true;
     bool storing = false;
     std::size_t record_start = 0;
@@ -189,41 +194,57 @@ KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
     return finger.root;
 }
 
-// unended_print: a record that lacks its line feed, followed by one. The
-// line feed goes out with the record's last bytes, as compilers turn a
-// one-byte fwrite into the fputc that keywords_print avoids.
-void unended_print(const char* text, std::size_t length, std::FILE* out)
+// PrintBuffer: the list on its way out, handed to the stream a whole
+// buffer at a time: one fwrite a record costs a call and a lock each, and
+// a one-byte fwrite becomes an fputc, which Wine 8 writes out at once.
+struct PrintBuffer {
+    char bytes[PRINT_BUFFER_SIZE];
+    std::size_t used;
+    std::FILE* out;
+};
+
+void print_bytes(PrintBuffer* print, const char* bytes, std::size_t length)
 {
-    char tail[LINE_BUFFER_SIZE];
-    const std::size_t head = length < LINE_BUFFER_SIZE ? 0 : length - (LINE_BUFFER_SIZE - 1);
-    std::fwrite(text, 1, head, out);
-    std::memcpy(tail, text + head, length - head);
-    tail[length - head] = '\n';
-    std::fwrite(tail, 1, length - head + 1, out);
+    while (length > 0) {
+        if (print->used == PRINT_BUFFER_SIZE) {
+            std::fwrite(print->bytes, 1, print->used, print->out);
+            print->used = 0;
+        }
+        const std::size_t room = PRINT_BUFFER_SIZE - print->used;
+        const std::size_t step = length < room ? length : room;
+        std::memcpy(print->bytes + print->used, bytes, step);
+        print->used += step;
+        bytes += step;
+        length -= step;
+    }
 }
 
-// keywords_print: each record as stored, and a line feed after a record that
-// lacks one (a last line without it, a line cut at a NUL), so that no two
-// keywords ever share an output line. fwrite puts out what "%s" would, and
-// it is buffered everywhere: under Wine 8, printf and an fputc of a line
-// feed each reach a fully buffered file at once, one write a line (counted
-// with `strace -f -e trace=write wine sortkeys.exe keys.txt > out.txt`).
+// keywords_print: each record as stored, what "%s" would print, and a line
+// feed after a record that lacks one (a last line without it, a line cut at
+// a NUL), so that no two keywords ever share an output line. Each line
+// feed goes out as the stream's line end (CR LF on Windows).
 void keywords_print(const char* const* sorted, int32_t count, std::FILE* out)
 {
+    const char* line_end = list_output_line_end(out);
+    const std::size_t line_end_length = std::strlen(line_end);
+    PrintBuffer print;
+    print.used = 0;
+    print.out = out;
     for (int32_t i = 0; i < count; ++i) {
         // The texts come in sorted order, scattered over the record buffer:
         // asking for one a few records ahead hides the wait for memory.
         if (count - i > PRINT_PREFETCH_DISTANCE)
             PREFETCH_HINT(sorted[i + PRINT_PREFETCH_DISTANCE]);
         const char* text = sorted[i];
-        const std::size_t length = std::strlen(text);
+        std::size_t length = std::strlen(text);
         if (length == 0)
             continue;
         if (text[length - 1] == '\n')
-            std::fwrite(text, 1, length, out);
-        else
-            unended_print(text, length, out);
+            --length;
+        print_bytes(&print, text, length);
+        print_bytes(&print, line_end, line_end_length);
     }
+    std::fwrite(print.bytes, 1, print.used, out);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#include "list_output.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+const char* list_output_line_end(std::FILE* out)
+{
+    // What the stream holds was written in text mode, and goes first.
+    std::fflush(out);
+    return _setmode(_fileno(out), _O_BINARY) == -1 ? "\n" : "\r\n";
+}
+#else
+const char* list_output_line_end(std::FILE*)
+{
+    return "\n";
+}
+#endif

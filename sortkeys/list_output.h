@@ -1,0 +1,15 @@
+// How the sorted list meets standard output.
+#ifndef SORTKEYS_LIST_OUTPUT_H
+#define SORTKEYS_LIST_OUTPUT_H
+
+#include <cstdio>
+
+// list_output_line_end: make `out` ready for the list, and return what each
+// of the list's line feeds becomes in it: a line feed, or on Windows CR LF.
+// A Windows text-mode stream makes that pair itself, but hands the system
+// 2 KiB at a time, one write call each (1,937 for a 3.9 MB list under
+// Wine 8: `strace -f -y -e trace=write`); switched to binary, it takes the
+// pairs the list already holds a whole buffer at a time.
+const char* list_output_line_end(std::FILE* out);
+
+#endif
