@@ -62,6 +62,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
+# The benchmark writes only under build/: no bytecode beside its sources.
+sys.dont_write_bytecode = True
 import gen_keywords  # noqa: E402
 
 BENCH_BUILD = os.path.join(ROOT, "build", "bench")

@@ -5,6 +5,10 @@
 # The sourcing script sets `work` (a scratch folder) and `script` (its name).
 # tests/prerequisites sources it only for the tool checks at the end.
 
+# The Python scripts the legs run import their neighbours; no bytecode of
+# theirs goes into the source tree, which a packager builds from twice.
+export PYTHONDONTWRITEBYTECODE=1
+
 run_legs() {
     for leg in "$@"; do
         (
