@@ -12,10 +12,7 @@ constexpr std::size_t SPINE_FIRST_CAPACITY = 8;
 // send texts to wrong places, so after a failed growth none is kept at all.
 void spine_forget(KeywordFinger* finger)
 {
-    std::free(finger->spine);
-    finger->spine = nullptr;
-    finger->spine_count = 0;
-    finger->spine_capacity = 0;
+    keyword_finger_release(finger);
     finger->spine_lost = true;
 }
 
@@ -46,8 +43,9 @@ void spine_append(KeywordFinger* finger, KeywordNode* node)
 // spine_attach: the walk from the root goes right at every spine node below
 // the text and left at the first that is not (ties go left), which is where
 // it leaves the spine: a search finds that node, and the walk goes on from
-// there with the node before it as its lower bound and it as the upper. The text is not beyond
-// the greatest node, the spine's last, so such a node exists. The search
+// there with the node before it as its lower bound and it as the upper.
+// The text is not beyond the greatest node, the spine's last, so such a
+// node exists. The search
 // gallops from the root (nodes 0, 1, 3, 7, ...) before it halves: in a
 // random tree most texts leave the spine at its first nodes, where a walk
 // would be as short.
