@@ -36,12 +36,13 @@ CommandLine command_line_read(int argc, wchar_t** argv)
 {
     static char program[ANSI_TEXT_SIZE];
     static char name[ANSI_TEXT_SIZE];
-    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false};
+    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false, false};
     if (argc > 0 && argv[0] != nullptr)
         line.program = {ansi_text(argv[0], program), argv[0]};
     if (argc > 1 && argv[1] != nullptr) {
-        line.file = {ansi_text(argv[1], name), argv[1]};
         line.name = argv[1];
+        line.standard_input = std::wcscmp(argv[1], L"-") == 0;
+        line.file = line.standard_input ? MESSAGE_STANDARD_INPUT : MessageName{ansi_text(argv[1], name), argv[1]};
         line.usage_asked = std::wcscmp(argv[1], L"--help") == 0 || std::wcscmp(argv[1], L"/?") == 0;
         line.version_asked = std::wcscmp(argv[1], L"--version") == 0;
     }
@@ -50,6 +51,8 @@ CommandLine command_line_read(int argc, wchar_t** argv)
 
 std::FILE* keywords_file_open(const CommandLine* line)
 {
+    if (line->standard_input)
+        return stdin;
     // Plain names stop at MAX_PATH where the system's long-path setting is
     // off, which it is by default.
     static wchar_t long_name[LONG_PATH_SIZE];
@@ -63,12 +66,13 @@ std::FILE* keywords_file_open(const CommandLine* line)
 // /? is a file name here.
 CommandLine command_line_read(int argc, char** argv)
 {
-    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false};
+    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false, false};
     if (argc > 0)
         line.program = {argv[0], argv[0]};
     if (argc > 1 && argv[1] != nullptr) {
-        line.file = {argv[1], argv[1]};
         line.name = argv[1];
+        line.standard_input = std::strcmp(argv[1], "-") == 0;
+        line.file = line.standard_input ? MESSAGE_STANDARD_INPUT : MessageName{argv[1], argv[1]};
         line.usage_asked = std::strcmp(argv[1], "--help") == 0;
         line.version_asked = std::strcmp(argv[1], "--version") == 0;
     }
@@ -77,6 +81,8 @@ CommandLine command_line_read(int argc, char** argv)
 
 std::FILE* keywords_file_open(const CommandLine* line)
 {
+    if (line->standard_input)
+        return stdin;
     return std::fopen(line->name, "r");
 }
 

@@ -14,6 +14,12 @@ struct MessageName {
     const SystemChar* typed;
 };
 
+// Messages name standard input, which the name "-" reads, in words: "-"
+// between quotation marks would look like a mistyped name.
+#define MESSAGE_STANDARD_INPUT_WORDS "standard input"
+constexpr MessageName MESSAGE_STANDARD_INPUT = {MESSAGE_STANDARD_INPUT_WORDS,
+                                                SYSTEM_TEXT(MESSAGE_STANDARD_INPUT_WORDS)};
+
 constexpr char MESSAGE_USAGE[] =
     "Usage: %s filename [ > out_file ]\n"
     "where filename is the name of the keywords file to sort\n";
