@@ -32,6 +32,11 @@ READ_ERROR = b'Error: unable to read file "%s"\n'
 MEMORY_ERROR = b'Error: not enough memory to sort "%s"\n'
 WRITE_ERROR = b"Error: unable to write the sorted keywords\n"
 UTF16_ERROR = b'Error: the file "%s" is UTF-16 text; save it as UTF-8 or ANSI text\n'
+# What the help adds after the usage: "-", and the words that ask for the help and the version.
+HELP_MORE = (b"or - to sort standard input; a file named - is given as ./-\n"
+             b"--help or -h shows this help, --version the version\n")
+WINDOWS_HELP_MORE = (b"or - to sort standard input; a file named - is given as .\\-\n"
+                     b"/?, -?, /h, -h or --help shows this help, --version the version\n")
 # How messages name standard input, which "-" reads.
 STDIN_NAME = b"standard input"
 # --version: the version, the licence's copyright line, the licence and no warranty.
@@ -266,23 +271,29 @@ def cases(options):
     # Windows program can be denied its name only with an empty one there.
     yield case("started with no name", None, USAGE % b"sortkeys", 1, spawn=["none"], only="linux")
     yield case("started with an empty name", None, USAGE % b"sortkeys", 1, spawn=["empty"])
-    # /? asks a Windows program for its usage; on Linux it is a file name.
-    yield case("/? prints the usage with status 0", None, USAGE, 0, args=["/?"], usage=True, only="windows")
-    yield case("/? prints the usage whatever follows it", b"b\na\n", USAGE, 0, args=["/?", KEYS], usage=True,
+    # /?, -? and /h ask a Windows program for its help; on Linux they are file names.
+    windows_help = USAGE + WINDOWS_HELP_MORE
+    yield from (case("%s prints the help with status 0" % word, None, windows_help, 0, args=[word], usage=True,
+                     only="windows") for word in ("/?", "-?", "/h"))
+    yield case("/? prints the help whatever follows it", b"b\na\n", windows_help, 0, args=["/?", KEYS], usage=True,
                only="windows")
     yield case("/? to a full disk is a failure", None, b"", 1, args=["/?"], stdout_path="/dev/full",
                only="windows")
-    yield case("/? names a file on Linux", None, OPEN_ERROR % b"/?", 1, args=["/?"], only="linux")
+    yield from (case("%s names a file on Linux" % name, None, OPEN_ERROR % name.encode(), 1, args=[name], only="linux")
+                for name in ("/?", "-?", "/h"))
     yield case("/? after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "/?"])
     yield case(".\\- sorts the file named -", None, b"a\nb\n", args=[".\\-"], files={"-": b"b\na\n"},
                stdin=("pipe", b"piped\n"), only="windows")
-    yield from (case("only /? itself asks for the usage, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
-                     args=[name]) for name in ("-?", "/?x", "/H", "?"))
-    # --help and --version, as the first argument, answer on every platform.
+    yield from (case("only /?, -? and /h themselves ask for the help, not %s" % name, None, OPEN_ERROR % name.encode(),
+                     1, args=[name]) for name in ("/?x", "/H", "-?x", "?"))
+    # --help, -h and --version, as the first argument, answer on every platform.
+    help_text = USAGE + HELP_MORE
     version = VERSION_TEXT % (options.project_version.encode(), options.copyright.encode())
     yield from [
-        case("--help prints the usage with status 0", None, USAGE, 0, args=["--help"], usage=True),
-        case("--help prints the usage whatever follows it", b"b\na\n", USAGE, 0, args=["--help", KEYS], usage=True),
+        *(case("%s prints the help with status 0" % word, None, help_text, 0, args=[word], usage=True,
+               windows=windows_help) for word in ("--help", "-h")),
+        case("--help prints the help whatever follows it", b"b\na\n", help_text, 0, args=["--help", KEYS], usage=True,
+             windows=windows_help),
         case("--version prints the version with status 0", None, version, 0, args=["--version"]),
         case("--version prints the version whatever follows it", b"b\na\n", version, 0, args=["--version", KEYS]),
         *(case("%s to a full disk is a failure" % asked, None, b"", 1, args=[asked], stdout_path="/dev/full")
@@ -292,8 +303,8 @@ def cases(options):
         case("a file named --help is sorted by its path", None, b"a\nb\n", args=["./--help"],
              files={"--help": b"b\na\n"}),
         case("--version after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "--version"]),
-        *(case("only --help and --version themselves ask, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
-               args=[name]) for name in ("-h", "--Help", "-help", "--version=1", "-V")),
+        *(case("only --help, -h and --version themselves ask, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
+               args=[name]) for name in ("-H", "--Help", "-help", "--version=1", "-V")),
     ]
     # At a console (a terminal, which Wine makes a Windows console) a name
     # shows as typed, whatever the ANSI code page lacks.
