@@ -30,19 +30,33 @@ const char* ansi_text(const wchar_t* text, char* ansi)
     return ansi;
 }
 
+// The arguments that ask for the help: --help and -h, and /?, -? and /h as
+// Windows console programs take them. Only these exact words: /H or
+// --Help may name a file.
+constexpr const wchar_t* HELP_WORDS[] = {L"--help", L"-h", L"/?", L"-?", L"/h"};
+
+bool help_word(const wchar_t* argument)
+{
+    for (const wchar_t* word : HELP_WORDS)
+        if (std::wcscmp(argument, word) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 CommandLine command_line_read(int argc, wchar_t** argv)
 {
     static char program[ANSI_TEXT_SIZE];
     static char name[ANSI_TEXT_SIZE];
-    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false};
+    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false, false};
     if (argc > 0 && argv[0] != nullptr)
         line.program = {ansi_text(argv[0], program), argv[0]};
     if (argc > 1 && argv[1] != nullptr) {
-        line.file = {ansi_text(argv[1], name), argv[1]};
         line.name = argv[1];
-        line.usage_asked = std::wcscmp(argv[1], L"--help") == 0 || std::wcscmp(argv[1], L"/?") == 0;
+        line.standard_input = std::wcscmp(argv[1], L"-") == 0;
+        line.file = line.standard_input ? MESSAGE_STANDARD_INPUT : MessageName{ansi_text(argv[1], name), argv[1]};
+        line.usage_asked = help_word(argv[1]);
         line.version_asked = std::wcscmp(argv[1], L"--version") == 0;
     }
     return line;
@@ -50,6 +64,8 @@ CommandLine command_line_read(int argc, wchar_t** argv)
 
 std::FILE* keywords_file_open(const CommandLine* line)
 {
+    if (line->standard_input)
+        return stdin;
     // Plain names stop at MAX_PATH where the system's long-path setting is
     // off, which it is by default.
     static wchar_t long_name[LONG_PATH_SIZE];
@@ -60,16 +76,17 @@ std::FILE* keywords_file_open(const CommandLine* line)
 
 #include <cstring>
 
-// /? is a file name here.
+// /?, -? and /h are file names here.
 CommandLine command_line_read(int argc, char** argv)
 {
-    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false};
+    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false, false};
     if (argc > 0)
         line.program = {argv[0], argv[0]};
     if (argc > 1 && argv[1] != nullptr) {
-        line.file = {argv[1], argv[1]};
         line.name = argv[1];
-        line.usage_asked = std::strcmp(argv[1], "--help") == 0;
+        line.standard_input = std::strcmp(argv[1], "-") == 0;
+        line.file = line.standard_input ? MESSAGE_STANDARD_INPUT : MessageName{argv[1], argv[1]};
+        line.usage_asked = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
         line.version_asked = std::strcmp(argv[1], "--version") == 0;
     }
     return line;
@@ -77,6 +94,8 @@ CommandLine command_line_read(int argc, char** argv)
 
 std::FILE* keywords_file_open(const CommandLine* line)
 {
+    if (line->standard_input)
+        return stdin;
     return std::fopen(line->name, "r");
 }
 

@@ -11,16 +11,18 @@
 
 struct CommandLine {
     MessageName program;     // as invoked; both null when absent
-    MessageName file;        // the first argument; both null when absent
+    MessageName file;        // the first argument, or standard input; both null when absent
     const SystemChar* name;  // the first argument, to open; null when absent
-    bool usage_asked;        // the first argument is --help, or /? on Windows
+    bool standard_input;     // the first argument is -, which reads standard input
+    bool usage_asked;        // the first argument is --help or -h, on Windows also /?, -? or /h
     bool version_asked;      // the first argument is --version
 };
 
 // command_line_read: the program's name and first argument from main's.
 CommandLine command_line_read(int argc, SystemChar** argv);
 
-// keywords_file_open: open the named file for reading, in text mode.
+// keywords_file_open: open the named file for reading, in text mode; for
+// -, standard input, which is in text mode already.
 std::FILE* keywords_file_open(const CommandLine* line);
 
 #endif

@@ -66,10 +66,13 @@ int sortkeys_main(const CommandLine* line)
         return output_close(stdout) ? 0 : 1;
     }
     if (line->usage_asked) {
-        const bool shown = message_print(stdout, MESSAGE_USAGE, &program);
+        const bool shown = message_print(stdout, MESSAGE_USAGE, &program) &&
+                           message_print(stdout, MESSAGE_HELP, &program);
         const bool closed = output_close(stdout);
         return shown && closed ? 0 : 1;
     }
+    // Without a name only the two usage lines, as sortkeys has always
+    // answered: scripts may compare them byte for byte.
     if (line->name == nullptr || line->name[0] == '\0') {
         message_print(stdout, MESSAGE_USAGE, &program);
         return 1;

@@ -14,9 +14,25 @@ struct MessageName {
     const SystemChar* typed;
 };
 
+// Messages name standard input, which the name "-" reads, in words: "-"
+// between quotation marks would look like a mistyped name.
+#define MESSAGE_STANDARD_INPUT_WORDS "standard input"
+constexpr MessageName MESSAGE_STANDARD_INPUT = {MESSAGE_STANDARD_INPUT_WORDS,
+                                                SYSTEM_TEXT(MESSAGE_STANDARD_INPUT_WORDS)};
+
 constexpr char MESSAGE_USAGE[] =
     "Usage: %s filename [ > out_file ]\n"
     "where filename is the name of the keywords file to sort\n";
+// What --help prints after the usage: the other words sortkeys takes.
+#ifdef _WIN32
+constexpr char MESSAGE_HELP[] =
+    "or - to sort standard input; a file named - is given as .\\-\n"
+    "/?, -?, /h, -h or --help shows this help, --version the version\n";
+#else
+constexpr char MESSAGE_HELP[] =
+    "or - to sort standard input; a file named - is given as ./-\n"
+    "--help or -h shows this help, --version the version\n";
+#endif
 constexpr char MESSAGE_OPEN_ERROR[] =
     "Error: unable to open file \"%s\"\n"
     "Make sure the file exists and that the path you specified is correct\n";

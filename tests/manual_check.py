@@ -18,16 +18,16 @@ import subprocess
 import sys
 
 from case_report import check, outcomes_of, report
-from sortkeys_cli import MEMORY_ERROR, OPEN_ERROR, READ_ERROR, USAGE, UTF16_ERROR, WRITE_ERROR
+from sortkeys_cli import HELP_MORE, MEMORY_ERROR, OPEN_ERROR, READ_ERROR, USAGE, UTF16_ERROR, WRITE_ERROR
 
 NAMED_MESSAGES = [OPEN_ERROR, READ_ERROR, UTF16_ERROR, MEMORY_ERROR, WRITE_ERROR]
 OPTIONS = ["--help", "--version"]
 
 
-def message_lines(program, name):
+def message_lines(program, name, help_more=HELP_MORE):
     """Each line of each message, with `program` and `name` where the program prints its own name and
-    the file's."""
-    messages = [USAGE % program] + [message.replace(b"%s", name) for message in NAMED_MESSAGES]
+    the file's, and the lines `help_more` that the help adds (the Linux program's by default)."""
+    messages = [USAGE % program, help_more] + [message.replace(b"%s", name) for message in NAMED_MESSAGES]
     return [line.decode() for message in messages for line in message.splitlines()]
 
 

@@ -2,7 +2,8 @@
 """Checks README.txt, the text the Windows zip carries, against README.md.
 
 Both must give every message of the program word for word (the messages the
-command-line suite expects of the program), list --help and --version, and
+command-line suite expects of the program; README.txt gives the help as the
+Windows program prints it), list --help and --version, and
 show what --version prints as README.md's example does.
 README.txt must read in any Notepad: plain ASCII, short lines; and name
 nothing the zip does not hold. What it shows `type sorted.txt` printing is
@@ -16,6 +17,7 @@ import sys
 
 from case_report import check, outcomes_of, report
 from manual_check import OPTIONS, message_lines, version_output
+from sortkeys_cli import WINDOWS_HELP_MORE
 
 # Notepad without word wrap shows 80 columns of a standard window.
 LINE_LIMIT = 78
@@ -62,11 +64,11 @@ def main():
     lines = text.decode("ascii", "replace").splitlines()
 
     def same_messages():
-        messages = message_lines(b"%s", b"%s")
-        missing = [line for line in messages if line not in readme]
+        missing = [line for line in message_lines(b"%s", b"%s") if line not in readme]
         check(not missing, "not in README.md: %s" % missing)
         own_lines = {line.strip() for line in lines}
-        missing = [line for line in messages if line not in own_lines]
+        # README.txt gives the help as the Windows program prints it.
+        missing = [line for line in message_lines(b"%s", b"%s", WINDOWS_HELP_MORE) if line not in own_lines]
         check(not missing, "not a line of README.txt: %s" % missing)
 
     def usage_request():

@@ -10,6 +10,7 @@ of its own for one platform where text mode differs.
 
 import argparse
 import concurrent.futures
+import contextlib
 import os
 import random
 import re
@@ -31,6 +32,13 @@ READ_ERROR = b'Error: unable to read file "%s"\n'
 MEMORY_ERROR = b'Error: not enough memory to sort "%s"\n'
 WRITE_ERROR = b"Error: unable to write the sorted keywords\n"
 UTF16_ERROR = b'Error: the file "%s" is UTF-16 text; save it as UTF-8 or ANSI text\n'
+# What the help adds after the usage: "-", and the words that ask for the help and the version.
+HELP_MORE = (b"or - to sort standard input; a file named - is given as ./-\n"
+             b"--help or -h shows this help, --version the version\n")
+WINDOWS_HELP_MORE = (b"or - to sort standard input; a file named - is given as .\\-\n"
+                     b"/?, -?, /h, -h or --help shows this help, --version the version\n")
+# How messages name standard input, which "-" reads.
+STDIN_NAME = b"standard input"
 # --version: the version, the licence's copyright line, the licence and no warranty.
 VERSION_TEXT = (b"sortkeys %s\n%s\nLicense: MIT\n"
                 b"This is free software: you are free to change and redistribute it.\n"
@@ -38,7 +46,9 @@ VERSION_TEXT = (b"sortkeys %s\n%s\nLicense: MIT\n"
 
 
 def case(name, content=b"", expected=b"", status=0, args=(KEYS,), **extra):
-    """A case: `content` is written to k.txt unless it is None."""
+    """A case: `content` is written to k.txt unless it is None. Standard
+    input is empty unless `stdin` gives ("pipe", bytes), ("file", bytes)
+    or ("folder", None)."""
     return dict(name=name, content=content, expected=expected, status=status, args=list(args), **extra)
 
 
@@ -106,6 +116,23 @@ def cases(options):
              windows=OPEN_ERROR % b"?\xf3d?.txt"),
         case("a UTF-16 file with a Cyrillic name", None, UTF16_ERROR % "ключи.txt".encode(), 1, args=["ключи.txt"],
              files={"ключи.txt": "\ufeffif\r\n".encode("utf-16-le")}, windows=UTF16_ERROR % b"?????.txt"),
+        # "-" reads standard input, from a pipe or a file, as a file is read.
+        *(case("- reads %s: %s" % (source, what), None, expected, status, args=["-"], stdin=(how, content), **extra)
+          for how, source in (("pipe", "a pipe"), ("file", "a redirected file"))
+          for what, content, expected, status, extra in (
+              ("comments and empty lines are dropped", b"# head\nbeta\n\n#mid\nalpha\n", b"alpha\nbeta\n", 0, {}),
+              ("nothing prints nothing", b"", b"", 0, {}),
+              ("CR LF line ends", b"b\r\n\r\na\r\n", b"\r\na\r\nb\r\n", 0, dict(windows=b"a\nb\n")),
+              ("byte 26", b"b\na\x1aq\nzz\n", b"a\x1aq\nb\nzz\n", 0, dict(windows=b"a\nb\n")),
+              ("UTF-16 is refused, naming standard input", "\ufeffwhile\r\nif\r\n".encode("utf-16-le"),
+               UTF16_ERROR % STDIN_NAME, 1, {}))),
+        # A folder as standard input, which no shell redirects: its reads fail.
+        case("a read error on standard input names it", None, READ_ERROR % STDIN_NAME, 1, args=["-"],
+             stdin=("folder", None), only="linux"),
+        case("- reads standard input, not a file named -", None, b"piped\n", args=["-"], files={"-": b"file\n"},
+             stdin=("pipe", b"piped\n")),
+        case("./- sorts the file named -", None, b"a\nb\n", args=["./-"], files={"-": b"b\na\n"},
+             stdin=("pipe", b"piped\n")),
         # Filtering.
         case("an empty file prints nothing", b"", b""),
         case("comments and empty lines only print nothing", b"# one\n\n#two\n\n\n#", b""),
@@ -244,21 +271,29 @@ def cases(options):
     # Windows program can be denied its name only with an empty one there.
     yield case("started with no name", None, USAGE % b"sortkeys", 1, spawn=["none"], only="linux")
     yield case("started with an empty name", None, USAGE % b"sortkeys", 1, spawn=["empty"])
-    # /? asks a Windows program for its usage; on Linux it is a file name.
-    yield case("/? prints the usage with status 0", None, USAGE, 0, args=["/?"], usage=True, only="windows")
-    yield case("/? prints the usage whatever follows it", b"b\na\n", USAGE, 0, args=["/?", KEYS], usage=True,
+    # /?, -? and /h ask a Windows program for its help; on Linux they are file names.
+    windows_help = USAGE + WINDOWS_HELP_MORE
+    yield from (case("%s prints the help with status 0" % word, None, windows_help, 0, args=[word], usage=True,
+                     only="windows") for word in ("/?", "-?", "/h"))
+    yield case("/? prints the help whatever follows it", b"b\na\n", windows_help, 0, args=["/?", KEYS], usage=True,
                only="windows")
     yield case("/? to a full disk is a failure", None, b"", 1, args=["/?"], stdout_path="/dev/full",
                only="windows")
-    yield case("/? names a file on Linux", None, OPEN_ERROR % b"/?", 1, args=["/?"], only="linux")
+    yield from (case("%s names a file on Linux" % name, None, OPEN_ERROR % name.encode(), 1, args=[name], only="linux")
+                for name in ("/?", "-?", "/h"))
     yield case("/? after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "/?"])
-    yield from (case("only /? itself asks for the usage, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
-                     args=[name]) for name in ("-?", "/?x", "/H", "?"))
-    # --help and --version, as the first argument, answer on every platform.
+    yield case(".\\- sorts the file named -", None, b"a\nb\n", args=[".\\-"], files={"-": b"b\na\n"},
+               stdin=("pipe", b"piped\n"), only="windows")
+    yield from (case("only /?, -? and /h themselves ask for the help, not %s" % name, None, OPEN_ERROR % name.encode(),
+                     1, args=[name]) for name in ("/?x", "/H", "-?x", "?"))
+    # --help, -h and --version, as the first argument, answer on every platform.
+    help_text = USAGE + HELP_MORE
     version = VERSION_TEXT % (options.project_version.encode(), options.copyright.encode())
     yield from [
-        case("--help prints the usage with status 0", None, USAGE, 0, args=["--help"], usage=True),
-        case("--help prints the usage whatever follows it", b"b\na\n", USAGE, 0, args=["--help", KEYS], usage=True),
+        *(case("%s prints the help with status 0" % word, None, help_text, 0, args=[word], usage=True,
+               windows=windows_help) for word in ("--help", "-h")),
+        case("--help prints the help whatever follows it", b"b\na\n", help_text, 0, args=["--help", KEYS], usage=True,
+             windows=windows_help),
         case("--version prints the version with status 0", None, version, 0, args=["--version"]),
         case("--version prints the version whatever follows it", b"b\na\n", version, 0, args=["--version", KEYS]),
         *(case("%s to a full disk is a failure" % asked, None, b"", 1, args=[asked], stdout_path="/dev/full")
@@ -268,14 +303,16 @@ def cases(options):
         case("a file named --help is sorted by its path", None, b"a\nb\n", args=["./--help"],
              files={"--help": b"b\na\n"}),
         case("--version after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "--version"]),
-        *(case("only --help and --version themselves ask, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
-               args=[name]) for name in ("-h", "--Help", "-help", "--version=1", "-V")),
+        *(case("only --help, -h and --version themselves ask, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
+               args=[name]) for name in ("-H", "--Help", "-help", "--version=1", "-V")),
     ]
     # At a console (a terminal, which Wine makes a Windows console) a name
     # shows as typed, whatever the ANSI code page lacks.
     yield from (case("at a console a name in %s shows as typed" % script, None, OPEN_ERROR % name.encode(), 1,
                      args=[name], console=True) for script, name in (("Cyrillic", "нет.txt"),
                                                                      ("Polish", "łódź.txt")))
+    yield case("at a console a message names standard input", None, UTF16_ERROR % STDIN_NAME, 1, args=["-"],
+               stdin=("file", "\ufeffif\n".encode("utf-16-le")), console=True)
     # A Windows console shows what each write hands it, so the list must
     # not go out a byte at a time (a runtime's unbuffered stream): Wine's
     # console passes each write to the terminal in pieces of up to 4 KiB,
@@ -371,6 +408,25 @@ def traced_at_terminal(command, folder, expected, timeout):
     return seen, terminal_writes(trace_file)
 
 
+# The file a case's standard input is redirected from.
+STDIN_FILE = "stdin.txt"
+
+
+def standard_input(how, content, folder, stack):
+    """subprocess.run's arguments for a case's standard input: empty, a
+    pipe, the redirected file, or a folder opened for reading (which a
+    shell cannot redirect), kept open by `stack`."""
+    if how == "pipe":
+        return dict(input=content)
+    if how == "file":
+        return dict(stdin=stack.enter_context(open(os.path.join(folder, STDIN_FILE), "rb")))
+    if how == "folder":
+        descriptor = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        stack.callback(os.close, descriptor)
+        return dict(stdin=descriptor)
+    return dict(stdin=subprocess.DEVNULL)
+
+
 def run_case(test, options):
     """Returns None when the case passes, or what went wrong: a run that hangs
     or cannot start fails its own case, not the suite."""
@@ -393,6 +449,10 @@ def case_problems(test, options):
         for name, content in test.get("files", {}).items():
             with open(os.path.join(folder, name), "wb") as file:
                 file.write(content)
+        stdin_how, stdin_content = test.get("stdin", (None, None))
+        if stdin_how == "file":
+            with open(os.path.join(folder, STDIN_FILE), "wb") as file:
+                file.write(stdin_content)
         program = options.program
         environment = None
         report_path = os.path.join(folder, "alloc-fail-report")
@@ -423,7 +483,8 @@ def case_problems(test, options):
             # what it shows.
             if not shutil.which("script"):
                 return "needs script (util-linux) for a terminal"
-            command = ["script", "-qec", shlex.join(command), "/dev/null"]
+            redirected = " < " + STDIN_FILE if stdin_how == "file" else ""
+            command = ["script", "-qec", shlex.join(command) + redirected, "/dev/null"]
         limit = test.get("address_space")
         if limit:
             # A limit set in the child between fork and exec is not safe
@@ -434,9 +495,12 @@ def case_problems(test, options):
             command = ["prlimit", "--as=%d" % limit] + command
 
         stdout_path = test.get("stdout_path")
-        with open(stdout_path, "wb") if stdout_path else tempfile.TemporaryFile(dir=folder) as out:
-            result = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.PIPE, env=environment, timeout=options.timeout)
+        with contextlib.ExitStack() as stack:
+            out = stack.enter_context(open(stdout_path, "wb") if stdout_path else tempfile.TemporaryFile(dir=folder))
+            # At a console the shell that script(1) starts redirects it.
+            given = standard_input(None if test.get("console") else stdin_how, stdin_content, folder, stack)
+            result = subprocess.run(command, cwd=folder, stdout=out, stderr=subprocess.PIPE, env=environment,
+                                    timeout=options.timeout, **given)
             if stdout_path:
                 got = b""
             else:
