@@ -35,21 +35,14 @@ std::size_t slots_for_text(std::size_t length)
     return (length + 1 + RECORD_SLOT_SIZE - 1) / RECORD_SLOT_SIZE;
 }
 
-// record_buffer_resize: make the block exactly `slots` slots, with room for
-// `spare_slots` more held ready.
-bool record_buffer_resize(RecordBuffer* records, std::size_t slots, std::size_t spare_slots)
+// record_buffer_resize: make the block exactly `slots` slots.
+bool record_buffer_resize(RecordBuffer* records, std::size_t slots)
 {
-    if (slots > SIZE_MAX / RECORD_SLOT_SIZE)
-        return false;
-    const std::size_t spare = spare_slots > SIZE_MAX / RECORD_SLOT_SIZE ? 0 : spare_slots * RECORD_SLOT_SIZE;
-    return record_block_resize(&records->block, slots * RECORD_SLOT_SIZE, spare);
+    return slots <= SIZE_MAX / RECORD_SLOT_SIZE && record_block_resize(&records->block, slots * RECORD_SLOT_SIZE);
 }
 
 // record_append: add `length` bytes to the open record that starts at slot
-// `start` and already holds `held` bytes, and keep it NUL-terminated. A
-// record that goes on growing (a long line, 255 bytes a read) gets room for
-// as much again as it holds, so that it is not resized on every read; the
-// next record's exact growth gives back what is left.
+// `start` and already holds `held` bytes, and keep it NUL-terminated.
 bool record_append(RecordBuffer* records, std::size_t start, std::size_t held, const char* bytes,
                    std::size_t length)
 {
@@ -58,8 +51,7 @@ bool record_append(RecordBuffer* records, std::size_t start, std::size_t held, c
     const std::size_t end_slot = start + slots_for_text(held + length);
     if (end_slot < start)
         return false;
-    if (end_slot * RECORD_SLOT_SIZE > records->block.size &&
-        !record_buffer_resize(records, end_slot, held == 0 ? 0 : slots_for_text(held)))
+    if (end_slot * RECORD_SLOT_SIZE > records->block.size && !record_buffer_resize(records, end_slot))
         return false;
     char* text = records->block.base + start * RECORD_SLOT_SIZE;
     std::memcpy(text + held, bytes, length);
@@ -165,9 +157,8 @@ ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
     }
     if (std::ferror(in))
         return ReadOutcome::read_error;
-    // The last record may have been a long line: its spare goes back.
-    if (!record_buffer_resize(records, records->used_slots > 0 ? records->used_slots : 1, 0))
-        return ReadOutcome::out_of_memory;
+    // The room the block took ahead of need goes back.
+    record_block_trim(&records->block);
     return ReadOutcome::complete;
 }
 
@@ -253,7 +244,7 @@ int sortkeys_run(std::FILE* in, const MessageName* name, std::FILE* out)
 {
     RecordBuffer records = {RECORD_BLOCK_EMPTY, 0, 0};
     ReadOutcome outcome = ReadOutcome::out_of_memory;
-    if (record_buffer_resize(&records, 1, 0))
+    if (record_buffer_resize(&records, 1))
         outcome = records_read(in, &records);
     const char** sorted = nullptr;
     if (outcome == ReadOutcome::complete) {

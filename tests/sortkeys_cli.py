@@ -191,8 +191,9 @@ def cases(options):
     yield case("a failed close of standard output after the list is a failure", b"b\na\n", b"a\nb\n", 1,
                stderr=WRITE_ERROR, close_fail=True, only="linux", unsanitized=True)
     # Each allocation the run makes, failed on its own (see alloc_fail.cpp):
-    # the first slot of the record buffer, its growth for a new record and
-    # for a long line, the pointer array of 1000 records, and the first and
+    # the first slot of the record buffer, its growth for new records and
+    # for a long line (every request from then on failing, as when memory
+    # has run out), the pointer array of 1000 records, and the first and
     # the last of five nodes. The last row fails the sixth node-sized
     # request, which no run of five records makes: so the five before it are
     # the nodes. The sizes of a pointer and a node are the build's (none
@@ -203,7 +204,7 @@ def cases(options):
     long_record = b"a\n" + b"L" * 5000 + b"\nb\n"
     for what, content, fail in (
             ("the record buffer's first slot", b"b\na\n", dict(call="malloc", size=64)),
-            ("the record buffer's growth for a new record", b"b\na\n", dict(call="realloc", size=128)),
+            ("the record buffer's growth for new records", b"b\na\n", dict(call="realloc", min_size=128, onward=1)),
             ("the record buffer's growth for a long line", long_record,
              dict(call="realloc", min_size=4096, onward=1)),
             ("the pointer array", thousand, dict(call="malloc", size=1000 * pointer_size)),
