@@ -3,12 +3,25 @@
 
 Each file holds keyword-like tokens of 3 to 20 bytes, one per line, with
 about 5% comment lines and 5% empty lines among them. The keywords come in
-one of these orders: random, sorted, reverse (sorted descending), equal (one
-keyword repeated), moved (sorted, then 1% of them moved to random places),
-appended (sorted, then 1% more in random order at the end) or prefix (sorted,
-every keyword after the same 200 bytes). Another kind, long, holds lines of
-1 MiB of letters and digits each, nothing else. The same seed always gives
-the same bytes.
+one of these orders:
+
+  random       in no order
+  sorted       ascending; reverse: descending; equal: one keyword repeated
+  moved        sorted, then 1% of them moved to random places
+  appended     sorted, then 1% more in random order at the end
+  prefix       sorted, every keyword after the same 200 bytes
+  alternating  two runs taking turns: the lower half of the sorted keywords
+               and the upper half, one from each in turn
+  few          100 distinct keywords, each line one of them at random
+  reverse-joined    two reverse-sorted lists of half the keywords each, one
+                    after the other, as `copy /b a.txt+b.txt` joins them
+  reverse-appended  descending, then 1% more in random order at the end
+  sawtooth     one sorted block of 1,000 keywords, again and again
+
+Two kinds hold nothing but keywords: long, lines of 1 MiB of letters and
+digits each, and fixed24, random keywords of 23 letters and digits (24
+bytes a line), for the largest files. The same seed always gives the same
+bytes.
 
   gen_keywords.py --order random --lines 10000 --seed 1 -o random-10000.txt
   gen_keywords.py --order long --lines 80 -o long-80.txt
@@ -19,8 +32,12 @@ import os
 import random
 import sys
 
-ORDERS = ("random", "sorted", "reverse", "equal", "moved", "appended", "prefix")
+ORDERS = ("random", "sorted", "reverse", "equal", "moved", "appended", "prefix", "alternating", "few",
+          "reverse-joined", "reverse-appended", "sawtooth")
 LONG_LINE_BYTES = 1 << 20
+FIXED_KEYWORD_BYTES = 23
+FEW_DISTINCT = 100
+SAWTOOTH_BLOCK = 1000
 SHUFFLED_SHARE = 0.01  # of the keywords: moved, or appended at the end
 PREFIX_BYTES = 200
 COMMENT_SHARE = 0.05
@@ -60,18 +77,33 @@ def keywords_file_lines(order, lines, seed):
     wanted = kinds.count("k")
     if order == "equal":
         words = [keyword(rng)] * wanted
+    elif order == "few":
+        pool = [keyword(rng) for _ in range(FEW_DISTINCT)]
+        words = [rng.choice(pool) for _ in range(wanted)]
+    elif order == "sawtooth":
+        block = sorted((keyword(rng) for _ in range(min(SAWTOOTH_BLOCK, wanted))), key=byte_order)
+        words = [block[i % len(block)] for i in range(wanted)]
+    elif order == "reverse-joined":
+        half = wanted // 2
+        words = [keyword(rng) for _ in range(wanted)]
+        words = (sorted(words[:half], key=byte_order, reverse=True)
+                 + sorted(words[half:], key=byte_order, reverse=True))
+    elif order == "alternating":
+        ordered = sorted((keyword(rng) for _ in range(wanted)), key=byte_order)
+        low, high = ordered[:(wanted + 1) // 2], ordered[(wanted + 1) // 2:]
+        words = [(low if i % 2 == 0 else high)[i // 2] for i in range(wanted)]
     else:
         words = [keyword(rng) for _ in range(wanted)]
         if order == "prefix":
             prefix = "".join(rng.choice(REST) for _ in range(PREFIX_BYTES))
             words = [prefix + w for w in words]
         if order != "random":
-            words.sort(key=byte_order, reverse=order == "reverse")
+            words.sort(key=byte_order, reverse=order.startswith("reverse"))
         shuffled = int(wanted * SHUFFLED_SHARE)
         if order == "moved":
             for _ in range(shuffled):
                 words.insert(rng.randrange(wanted), words.pop(rng.randrange(wanted)))
-        elif order == "appended":
+        elif order in ("appended", "reverse-appended"):
             words[wanted - shuffled:] = [keyword(rng) for _ in range(shuffled)]
     result = []
     next_word = iter(words)
@@ -97,10 +129,25 @@ def long_lines(lines, seed):
         yield rng.randbytes(LONG_LINE_BYTES).translate(LONG_LINE_TABLE) + b"\n"
 
 
+FIXED_CHUNK_LINES = 100_000
+
+
+def fixed_lines(lines, seed):
+    """Chunks of random keywords of FIXED_KEYWORD_BYTES letters and digits,
+    each with its line feed: made a chunk at a time, as a file of them may
+    hold tens of millions."""
+    rng = random.Random(f"{seed}:fixed24:{lines}")
+    width = FIXED_KEYWORD_BYTES
+    for start in range(0, lines, FIXED_CHUNK_LINES):
+        count = min(FIXED_CHUNK_LINES, lines - start)
+        letters = rng.randbytes(count * width).translate(LONG_LINE_TABLE)
+        yield b"".join(letters[i:i + width] + b"\n" for i in range(0, count * width, width))
+
+
 def write_keywords_file(path, order, lines, seed):
-    if order == "long":
+    if order in ("long", "fixed24"):
         with open(path, "wb") as out:
-            out.writelines(long_lines(lines, seed))
+            out.writelines(long_lines(lines, seed) if order == "long" else fixed_lines(lines, seed))
         return
     with open(path, "w", encoding="ascii", newline="\n") as out:
         for line in keywords_file_lines(order, lines, seed):
@@ -134,15 +181,16 @@ def write_files(directory, seed, files):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--order", choices=ORDERS + ("long",), default="random")
+    parser.add_argument("--order", choices=ORDERS + ("long", "fixed24"), default="random")
     parser.add_argument("--lines", type=int, default=10_000)
     parser.add_argument("--seed", type=int, default=DEFAULT_SEED)
     parser.add_argument("-o", "--output", help="file to write (default: standard output)")
     options = parser.parse_args()
     if options.output:
         write_keywords_file(options.output, options.order, options.lines, options.seed)
-    elif options.order == "long":
-        sys.stdout.buffer.writelines(long_lines(options.lines, options.seed))
+    elif options.order in ("long", "fixed24"):
+        lines = long_lines if options.order == "long" else fixed_lines
+        sys.stdout.buffer.writelines(lines(options.lines, options.seed))
     else:
         for line in keywords_file_lines(options.order, options.lines, options.seed):
             sys.stdout.write(line + "\n")

@@ -27,9 +27,34 @@ def out_of_place(words):
     return len(words) - len(tails)
 
 
+def ascending(words):
+    return sorted(words, key=gen_keywords.byte_order)
+
+
+def sawtooth(words, block):
+    """The same sorted block of distinct keywords, again and again."""
+    first = words[:block]
+    return (first == ascending(first) and len(set(first)) == block
+            and all(words[i] == first[i % block] for i in range(len(words))))
+
+
+def halves_descending(words):
+    """Two descending runs of half the keywords each, not one."""
+    half = len(words) // 2
+    return (words[:half] == ascending(words[:half])[::-1] and words[half:] == ascending(words[half:])[::-1]
+            and words != ascending(words)[::-1])
+
+
+def alternating(words):
+    """Every other keyword from the lower half of the sorted keywords, the
+    rest from the upper half, each ascending."""
+    low, high = words[0::2], words[1::2]
+    return low == ascending(low) and high == ascending(high) and max(map(gen_keywords.byte_order, low)) < min(
+        map(gen_keywords.byte_order, high))
+
+
 class Orders(unittest.TestCase):
     def test_each_order_is_in_its_order(self):
-        ascending = lambda words: sorted(words, key=gen_keywords.byte_order)  # noqa: E731
         cases = [  # (order, check of its keywords)
             ("sorted", lambda w: w == ascending(w)),
             ("reverse", lambda w: w == ascending(w)[::-1] and w != ascending(w)),
@@ -37,6 +62,10 @@ class Orders(unittest.TestCase):
             ("prefix", lambda w: w == ascending(w) and len({x[:gen_keywords.PREFIX_BYTES] for x in w}) == 1
              and all(len(x) > gen_keywords.PREFIX_BYTES for x in w)),
             ("random", lambda w: out_of_place(w) > len(w) // 2),
+            ("few", lambda w: len(set(w)) == gen_keywords.FEW_DISTINCT and out_of_place(w) > len(w) // 2),
+            ("sawtooth", lambda w: sawtooth(w, gen_keywords.SAWTOOTH_BLOCK)),
+            ("reverse-joined", lambda w: halves_descending(w)),
+            ("alternating", lambda w: alternating(w)),
         ]
         for order, check in cases:
             with self.subTest(order=order):
@@ -45,15 +74,21 @@ class Orders(unittest.TestCase):
                 self.assertTrue(check(words))
 
     def test_moved_and_appended_hold_one_percent_out_of_place(self):
-        for order in ("moved", "appended"):
+        for order in ("moved", "appended", "reverse-appended"):
             with self.subTest(order=order):
                 words = keywords(order)
+                if order == "reverse-appended":
+                    # Read backwards, the descending run ascends.
+                    words.reverse()
                 shuffled = int(len(words) * gen_keywords.SHUFFLED_SHARE)
                 # A moved keyword can land where it still fits: a few less.
                 self.assertIn(out_of_place(words), range(shuffled * 9 // 10, shuffled + 1))
         words = keywords("appended")
         head = words[:len(words) - int(len(words) * gen_keywords.SHUFFLED_SHARE)]
-        self.assertEqual(head, sorted(head, key=gen_keywords.byte_order))
+        self.assertEqual(head, ascending(head))
+        words = keywords("reverse-appended")
+        head = words[:len(words) - int(len(words) * gen_keywords.SHUFFLED_SHARE)]
+        self.assertEqual(head, ascending(head)[::-1])
 
     def test_same_seed_same_lines_other_seed_other_lines(self):
         for order in gen_keywords.ORDERS:
@@ -61,6 +96,18 @@ class Orders(unittest.TestCase):
                 first = gen_keywords.keywords_file_lines(order, 2_000, 7)
                 self.assertEqual(first, gen_keywords.keywords_file_lines(order, 2_000, 7))
                 self.assertNotEqual(first, gen_keywords.keywords_file_lines(order, 2_000, 8))
+
+
+class FixedKeywords(unittest.TestCase):
+    def test_fixed24_lines_are_24_bytes_of_letters_and_digits(self):
+        data = b"".join(gen_keywords.fixed_lines(250_001, 3))
+        lines = data.split(b"\n")
+        self.assertEqual(lines.pop(), b"")
+        self.assertEqual(len(lines), 250_001)
+        self.assertEqual({len(line) for line in lines}, {gen_keywords.FIXED_KEYWORD_BYTES})
+        self.assertLessEqual(set(data.replace(b"\n", b"")), set(gen_keywords.REST.encode()))
+        self.assertGreater(len(set(lines)), 250_000 - 10)
+        self.assertEqual(data, b"".join(gen_keywords.fixed_lines(250_001, 3)))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,8 @@
 // keyword_tree_bench: the keyword tree's own cost, apart from reading and
-// printing. Texts lie in 64-byte slots of one block, as a run stores them.
+// printing. Texts lie in 64-byte slots of one block, as a run stores them,
+// zero-padded. The run's construction (the records sorted, then linked) is
+// timed beside plain insertion, and its radix sort beside a comparison sort
+// of the same items.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "keyword_finger.h"
 #include "keyword_tree.h"
+#include "keyword_tree_sorted.h"
+#include "text_sort.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -21,9 +25,9 @@ namespace {
 constexpr std::size_t SLOT_SIZE = 64;
 constexpr std::uint32_t SEED = 20261222;
 
-// appended: sorted, then 1% more in random order at the end, as when a
-// user adds a few keywords to a sorted file.
-enum class Order { random, sorted, equal, appended };
+// prefix: random, every text behind the same 30 bytes, as URLs are.
+enum class Order { random, sorted, equal, prefix };
+constexpr std::size_t PREFIX_BYTES = 30;
 
 // Keyword-like texts of 3 to 20 bytes and a line feed, one per slot.
 std::vector<char> texts_make(std::size_t count, Order order)
@@ -37,13 +41,15 @@ std::vector<char> texts_make(std::size_t count, Order order)
             std::memcpy(text, &slots[0], SLOT_SIZE);
             continue;
         }
-        const std::size_t length = 3 + rng() % 18;
-        for (std::size_t j = 0; j < length; ++j)
-            text[j] = alphabet[rng() % (j == 0 ? 53 : sizeof alphabet - 1)];
+        const std::size_t prefix = order == Order::prefix ? PREFIX_BYTES : 0;
+        std::memset(text, 'h', prefix);
+        const std::size_t length = prefix + 3 + rng() % 18;
+        for (std::size_t j = prefix; j < length; ++j)
+            text[j] = alphabet[rng() % (j == prefix ? 53 : sizeof alphabet - 1)];
         text[length] = '\n';
     }
-    if (order == Order::sorted || order == Order::appended) {
-        const std::size_t ordered = order == Order::sorted ? count : count - count / 100;
+    if (order == Order::sorted) {
+        const std::size_t ordered = count;
         std::vector<std::string> sorted;
         for (std::size_t i = 0; i < ordered; ++i)
             sorted.emplace_back(&slots[i * SLOT_SIZE]);
@@ -79,15 +85,81 @@ KeywordNode* tree_build(const std::vector<char>& slots)
     return root;
 }
 
-// finger_build: the same tree through the finger, as the run builds it.
-KeywordNode* finger_build(const std::vector<char>& slots)
+// SortedBuild: what the run's construction holds while it works.
+struct SortedBuild {
+    std::vector<TextSortItem> items;
+    std::vector<TextSortItem> scratch;
+    std::vector<KeywordNode> nodes;
+};
+
+void sorted_build_prepare(SortedBuild* build, const std::vector<char>& slots)
 {
-    KeywordFinger finger = {};
-    for (std::size_t i = 0; i < slots.size() / SLOT_SIZE; ++i)
-        keyword_finger_insert(&finger, keyword_node_create(&slots[i * SLOT_SIZE]));
-    keyword_finger_release(&finger);
-    return finger.root;
+    const std::size_t count = slots.size() / SLOT_SIZE;
+    build->items.resize(count);
+    build->scratch.resize(count);
+    build->nodes.resize(count);
 }
+
+// sorted_build: the tree as the run builds it: the records sorted, their
+// nodes, in one block, linked.
+KeywordNode* sorted_build(SortedBuild* build, const std::vector<char>& slots)
+{
+    const std::size_t count = slots.size() / SLOT_SIZE;
+    for (std::size_t i = 0; i < count; ++i)
+        build->items[i].text = &slots[i * SLOT_SIZE];
+    keyword_tree_sort_items(build->items.data(), build->scratch.data(), count);
+    for (std::size_t i = 0; i < count; ++i)
+        build->nodes[i] = KeywordNode{nullptr, nullptr, build->items[i].text};
+    return keyword_tree_link_sorted(build->nodes.data(), count);
+}
+
+// The run's construction, the memory for it had beforehand.
+void sorted_build_bench(benchmark::State& state, Order order)
+{
+    const std::vector<char> slots = texts_make(static_cast<std::size_t>(state.range(0)), order);
+    SortedBuild build;
+    sorted_build_prepare(&build, slots);
+    for (auto _ : state) {
+        KeywordNode* root = sorted_build(&build, slots);
+        benchmark::DoNotOptimize(root);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SortedBuildRandom(benchmark::State& state) { sorted_build_bench(state, Order::random); }
+void BM_SortedBuildSorted(benchmark::State& state) { sorted_build_bench(state, Order::sorted); }
+void BM_SortedBuildEqual(benchmark::State& state) { sorted_build_bench(state, Order::equal); }
+void BM_SortedBuildPrefix(benchmark::State& state) { sorted_build_bench(state, Order::prefix); }
+
+// The radix sort alone, and in its place a comparison sort of the same
+// items (stable, so with the same result): what choosing the radix sort is
+// worth.
+void sort_bench(benchmark::State& state, Order order, bool radix)
+{
+    const std::vector<char> slots = texts_make(static_cast<std::size_t>(state.range(0)), order);
+    const std::size_t count = slots.size() / SLOT_SIZE;
+    std::vector<TextSortItem> items(count);
+    std::vector<TextSortItem> scratch(count);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < count; ++i)
+            items[i] = TextSortItem{text_sort_key(&slots[i * SLOT_SIZE]), &slots[i * SLOT_SIZE]};
+        if (radix)
+            text_sort(items.data(), scratch.data(), count);
+        else
+            std::stable_sort(items.begin(), items.end(), [](const TextSortItem& a, const TextSortItem& b) {
+                return std::strcmp(a.text, b.text) < 0;
+            });
+        benchmark::DoNotOptimize(items.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_RadixSortRandom(benchmark::State& state) { sort_bench(state, Order::random, true); }
+void BM_RadixSortPrefix(benchmark::State& state) { sort_bench(state, Order::prefix, true); }
+void BM_ComparisonSortRandom(benchmark::State& state) { sort_bench(state, Order::random, false); }
+void BM_ComparisonSortPrefix(benchmark::State& state) { sort_bench(state, Order::prefix, false); }
 
 // Node creation and insertion of every text; the release is not timed.
 void insert_bench(benchmark::State& state, Order order, KeywordNode* (*build)(const std::vector<char>&))
@@ -106,23 +178,21 @@ void insert_bench(benchmark::State& state, Order order, KeywordNode* (*build)(co
 void BM_InsertRandom(benchmark::State& state) { insert_bench(state, Order::random, tree_build); }
 void BM_InsertSorted(benchmark::State& state) { insert_bench(state, Order::sorted, tree_build); }
 void BM_InsertEqual(benchmark::State& state) { insert_bench(state, Order::equal, tree_build); }
-void BM_FingerInsertRandom(benchmark::State& state) { insert_bench(state, Order::random, finger_build); }
-void BM_FingerInsertSorted(benchmark::State& state) { insert_bench(state, Order::sorted, finger_build); }
-void BM_FingerInsertEqual(benchmark::State& state) { insert_bench(state, Order::equal, finger_build); }
-void BM_FingerInsertAppended(benchmark::State& state) { insert_bench(state, Order::appended, finger_build); }
 
-// The in-order walk into the array; it leaves the tree as it found it.
+// The in-order walk into the array, over the tree as the run builds it,
+// its nodes in one block; the walk leaves the tree as it found it.
 void BM_CollectRandom(benchmark::State& state)
 {
     const std::vector<char> slots = texts_make(static_cast<std::size_t>(state.range(0)), Order::random);
-    KeywordNode* root = tree_build(slots);
+    SortedBuild build;
+    sorted_build_prepare(&build, slots);
+    KeywordNode* root = sorted_build(&build, slots);
     std::vector<const char*> sorted(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         const int32_t collected = keyword_tree_collect(root, sorted.data(), 0);
         benchmark::DoNotOptimize(collected);
         benchmark::ClobberMemory();
     }
-    tree_release(root);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -152,12 +222,15 @@ void BM_ReleaseEqual(benchmark::State& state) { release_bench(state, Order::equa
 BENCHMARK(BM_InsertRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertSorted)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertEqual)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMicrosecond);
-// Through the finger an ordered file builds in linear time, at any size.
-BENCHMARK(BM_FingerInsertRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FingerInsertSorted)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FingerInsertEqual)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
-// The appended keywords are placed from the spine, not walked to from the root.
-BENCHMARK(BM_FingerInsertAppended)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+// Sorted and linked, the same tree costs about the same in every order.
+BENCHMARK(BM_SortedBuildRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortedBuildSorted)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortedBuildEqual)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortedBuildPrefix)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RadixSortRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RadixSortPrefix)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComparisonSortRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComparisonSortPrefix)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReleaseRandom)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 // A chain takes a quadratic time to build, hence a few rounds only.

@@ -1,8 +1,7 @@
 #include "keyword_tree.h"
-#include "keyword_walk.h"
-#include "prefetch.h"
 
 #include <cstdlib>
+#include <cstring>
 
 // The tree of a sorted file is a chain as long as the file, so every walk
 // below is a loop: recursion that deep would overflow the stack.
@@ -24,42 +23,13 @@ KeywordNode* keyword_tree_insert(KeywordNode* root, KeywordNode* node)
         return root;
     if (root == nullptr)
         return node;
-    keyword_tree_attach(root, node, KeywordBounds{nullptr, nullptr});
-    return root;
-}
-
-KeywordBounds keyword_tree_attach(KeywordNode* start, KeywordNode* node, KeywordBounds bounds)
-{
-    KeywordNode* current = start;
+    KeywordNode* current = root;
     for (;;) {
-        // In a large random tree each step down waits for memory twice, for
-        // the node and then for its text. Where a node has two children,
-        // asking for their texts and their children while this text is
-        // compared lets the next steps find them at hand. A chain (sorted or
-        // equal input) skips this: the hardware streams it already, and its
-        // steps are too short to pay for the extra loads. (Written out here:
-        // GCC drops a helper that only prefetches as if it did nothing.)
-        KeywordNode* left = current->left;
-        KeywordNode* right = current->right;
-        if (left != nullptr && right != nullptr) {
-            PREFETCH_HINT(left->text);
-            PREFETCH_HINT(left->left);
-            PREFETCH_HINT(left->right);
-            PREFETCH_HINT(right->text);
-            PREFETCH_HINT(right->left);
-            PREFETCH_HINT(right->right);
-        }
-        KeywordNode** side;
-        if (text_greater(node->text, current->text)) {
-            side = &current->right;
-            bounds.lower = current->text;
-        } else {
-            side = &current->left;
-            bounds.upper = current->text;
-        }
+        // strcmp compares the bytes as unsigned char; ties go left.
+        KeywordNode** side = std::strcmp(node->text, current->text) > 0 ? &current->right : &current->left;
         if (*side == nullptr) {
             *side = node;
-            return bounds;
+            return root;
         }
         current = *side;
     }

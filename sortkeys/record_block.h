@@ -17,20 +17,24 @@ struct RecordBlock {
 
 constexpr RecordBlock RECORD_BLOCK_EMPTY = {nullptr, 0, 0, 0, 0, false};
 
-// record_block_resize: make the block exactly `size` bytes as the caller
-// sees it, keeping its first bytes. `spare` asks for room to grow by that
-// much more without a new allocation (a long line in progress); 0 gives
-// back what a previous spare left over. A spare that cannot be had is left
-// out. False when not even `size` bytes can be had; the block is then
-// unchanged: the same base and size, and the same bytes in it.
-bool record_block_resize(RecordBlock* block, std::size_t size, std::size_t spare);
+// record_block_resize: make the block `size` bytes as the caller sees it,
+// keeping its first bytes. Growing, it takes room to grow further ahead of
+// need (in proportion to the block, where it can be had), so that growth by
+// small steps asks the system rarely; a smaller size keeps the room. False
+// when not even `size` bytes can be had; the block is then unchanged: the
+// same base and size, and the same bytes in it.
+bool record_block_resize(RecordBlock* block, std::size_t size);
+
+// record_block_trim: give back the room beyond the block's size.
+void record_block_trim(RecordBlock* block);
 
 // record_block_release: give the block back; it is then empty.
 void record_block_release(RecordBlock* block);
 
 // The same on the C heap: the block everywhere but on Windows, and there
 // where no address space can be reserved.
-bool record_block_heap_resize(RecordBlock* block, std::size_t size, std::size_t spare);
+bool record_block_heap_resize(RecordBlock* block, std::size_t size);
+void record_block_heap_trim(RecordBlock* block);
 void record_block_heap_release(RecordBlock* block);
 
 #endif

@@ -3,35 +3,56 @@
 #include <cstdint>
 #include <cstdlib>
 
-bool record_block_heap_resize(RecordBlock* block, std::size_t size, std::size_t spare)
+namespace {
+
+void* block_allocate(void* base, std::size_t bytes)
 {
-    const bool shrink = spare == 0 && size < block->available;
-    if (size <= block->available && !shrink) {
+    return base == nullptr ? std::malloc(bytes) : std::realloc(base, bytes);
+}
+
+}  // namespace
+
+// The room ahead is as large as the block, else half, a quarter... of it,
+// else none: a heap that cannot grow a block in place copies it, and room
+// in proportion to the block keeps those copies, added up, in proportion to
+// the file, however the address space lies. Room never written to takes
+// address space, not memory. The first allocation is exact: a file of one
+// short line takes one slot.
+bool record_block_heap_resize(RecordBlock* block, std::size_t size)
+{
+    if (size <= block->available) {
         block->size = size;
         return true;
     }
-    std::size_t wanted = spare > SIZE_MAX - size ? size : size + spare;
-    // The first allocation is a malloc, as the memory-failure tests expect.
-    void* resized = block->base == nullptr ? std::malloc(wanted) : std::realloc(block->base, wanted);
-    if (resized == nullptr && wanted != size) {
-        // The spare is only a help; the size itself may still be had.
-        wanted = size;
-        resized = block->base == nullptr ? std::malloc(wanted) : std::realloc(block->base, wanted);
-    }
-    if (resized == nullptr) {
-        if (shrink) {
-            // The bytes are still there; only the trim failed.
-            block->size = size;
-            return true;
+    for (std::size_t ahead = block->base == nullptr ? 0 : size;; ahead /= 2) {
+        if (ahead <= SIZE_MAX - size) {
+            void* resized = block_allocate(block->base, size + ahead);
+            if (resized != nullptr) {
+                if (block->base != nullptr && resized != block->base)
+                    ++block->moves;
+                block->base = static_cast<char*>(resized);
+                block->size = size;
+                block->available = size + ahead;
+                return true;
+            }
         }
-        return false;
+        if (ahead == 0)
+            return false;
     }
-    if (block->base != nullptr && resized != block->base)
+}
+
+void record_block_heap_trim(RecordBlock* block)
+{
+    if (block->base == nullptr || block->size == block->available || block->size == 0)
+        return;
+    // A shrink that fails leaves the bytes where they are.
+    void* trimmed = std::realloc(block->base, block->size);
+    if (trimmed == nullptr)
+        return;
+    if (trimmed != block->base)
         ++block->moves;
-    block->base = static_cast<char*>(resized);
-    block->size = size;
-    block->available = wanted;
-    return true;
+    block->base = static_cast<char*>(trimmed);
+    block->available = block->size;
 }
 
 void record_block_heap_release(RecordBlock* block)
@@ -43,9 +64,14 @@ void record_block_heap_release(RecordBlock* block)
 #ifndef _WIN32
 // Here the C library's heap grows a large block in place (glibc remaps it),
 // so the heap is the block.
-bool record_block_resize(RecordBlock* block, std::size_t size, std::size_t spare)
+bool record_block_resize(RecordBlock* block, std::size_t size)
 {
-    return record_block_heap_resize(block, size, spare);
+    return record_block_heap_resize(block, size);
+}
+
+void record_block_trim(RecordBlock* block)
+{
+    record_block_heap_trim(block);
 }
 
 void record_block_release(RecordBlock* block)

@@ -26,6 +26,10 @@ constexpr std::size_t FIRST_RESERVATION = 16 << 20;
 // A move gives the old pages back as it goes, so that the copy never holds
 // both blocks' pages at once.
 constexpr std::size_t MOVE_STEP = 1 << 20;
+// A growth commits an eighth of the block more than it needs, and at least
+// a MiB: under Wine each commit is a system call.
+constexpr std::size_t COMMIT_AHEAD_SHARE = 8;
+constexpr std::size_t COMMIT_AHEAD_LEAST = 1 << 20;
 
 std::size_t rounded_up(std::size_t bytes, std::size_t unit)
 {
@@ -227,31 +231,41 @@ bool block_start(RecordBlock* block, std::size_t pages)
 
 }  // namespace
 
-bool record_block_resize(RecordBlock* block, std::size_t size, std::size_t spare)
+bool record_block_resize(RecordBlock* block, std::size_t size)
 {
     if (block->on_heap)
-        return record_block_heap_resize(block, size, spare);
+        return record_block_heap_resize(block, size);
     const std::size_t pages = rounded_up(size, PAGE_SIZE);
-    std::size_t target = rounded_up(sum_or_max(size, spare), PAGE_SIZE);
     if (pages == 0)
         return false;
-    if (target == 0)
-        target = pages;
     if (block->base == nullptr) {
         if (!block_start(block, pages))
-            return block->on_heap && record_block_heap_resize(block, size, spare);
+            return block->on_heap && record_block_heap_resize(block, size);
     } else if (pages > block->available) {
-        // The spare is committed too, so a long line asks the system once in
-        // many of its pieces; it is only a help, so the size alone may do.
-        if (!block_grow(block, target) && (target == pages || !block_grow(block, pages)))
+        // Pages are committed ahead of need, so that a file of short lines
+        // asks the system once in many pages, not once a page. That is only
+        // a help: where it cannot be had, the pages needed may still be.
+        const std::size_t share = pages / COMMIT_AHEAD_SHARE;
+        const std::size_t ahead = rounded_up(sum_or_max(pages, share > COMMIT_AHEAD_LEAST ? share : COMMIT_AHEAD_LEAST),
+                                             PAGE_SIZE);
+        if (!(ahead > pages && block_grow(block, ahead)) && !block_grow(block, pages))
             return false;
-    } else if (spare == 0 && pages < block->available) {
-        // What the spare of a long line left over goes back.
-        decommit(block->base + pages, block->base + block->available);
-        block->available = pages;
     }
     block->size = size;
     return true;
+}
+
+void record_block_trim(RecordBlock* block)
+{
+    if (block->on_heap) {
+        record_block_heap_trim(block);
+        return;
+    }
+    const std::size_t pages = rounded_up(block->size, PAGE_SIZE);
+    if (block->base == nullptr || pages == 0 || pages >= block->available)
+        return;
+    decommit(block->base + pages, block->base + block->available);
+    block->available = pages;
 }
 
 void record_block_release(RecordBlock* block)

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "keyword_finger.h"
 #include "keyword_tree.h"
+#include "keyword_tree_sorted.h"
 #include "list_output.h"
 #include "prefetch.h"
 #include "record_block.h"
@@ -19,9 +19,10 @@ constexpr int32_t PRINT_PREFETCH_DISTANCE = 16;
 constexpr std::size_t PRINT_BUFFER_SIZE = 1 << 16;
 
 // Records lie one after another in 64-byte slots of one block; a record
-// longer than 63 bytes spans as many consecutive slots as it needs. As the
-// run sees it, the block is always exactly as large as the slots in use (at
-// least one).
+// longer than 63 bytes spans as many consecutive slots as it needs. After
+// its NUL a record holds zeros up to a multiple of TEXT_SORT_STEP bytes,
+// which the sort reads whole. As the run sees it, the block is always
+// exactly as large as the slots in use (at least one).
 struct RecordBuffer {
     RecordBlock block;
     std::size_t used_slots;
@@ -35,35 +36,29 @@ std::size_t slots_for_text(std::size_t length)
     return (length + 1 + RECORD_SLOT_SIZE - 1) / RECORD_SLOT_SIZE;
 }
 
-// record_buffer_resize: make the block exactly `slots` slots, with room for
-// `spare_slots` more held ready.
-bool record_buffer_resize(RecordBuffer* records, std::size_t slots, std::size_t spare_slots)
+// record_buffer_resize: make the block exactly `slots` slots.
+bool record_buffer_resize(RecordBuffer* records, std::size_t slots)
 {
-    if (slots > SIZE_MAX / RECORD_SLOT_SIZE)
-        return false;
-    const std::size_t spare = spare_slots > SIZE_MAX / RECORD_SLOT_SIZE ? 0 : spare_slots * RECORD_SLOT_SIZE;
-    return record_block_resize(&records->block, slots * RECORD_SLOT_SIZE, spare);
+    return slots <= SIZE_MAX / RECORD_SLOT_SIZE && record_block_resize(&records->block, slots * RECORD_SLOT_SIZE);
 }
 
 // record_append: add `length` bytes to the open record that starts at slot
-// `start` and already holds `held` bytes, and keep it NUL-terminated. A
-// record that goes on growing (a long line, 255 bytes a read) gets room for
-// as much again as it holds, so that it is not resized on every read; the
-// next record's exact growth gives back what is left.
+// `start` and already holds `held` bytes, and keep it NUL-terminated and
+// padded.
 bool record_append(RecordBuffer* records, std::size_t start, std::size_t held, const char* bytes,
                    std::size_t length)
 {
-    if (length > SIZE_MAX - 1 - held)
+    if (length > SIZE_MAX - TEXT_SORT_STEP - held)
         return false;
     const std::size_t end_slot = start + slots_for_text(held + length);
     if (end_slot < start)
         return false;
-    if (end_slot * RECORD_SLOT_SIZE > records->block.size &&
-        !record_buffer_resize(records, end_slot, held == 0 ? 0 : slots_for_text(held)))
+    if (end_slot * RECORD_SLOT_SIZE > records->block.size && !record_buffer_resize(records, end_slot))
         return false;
     char* text = records->block.base + start * RECORD_SLOT_SIZE;
     std::memcpy(text + held, bytes, length);
-    text[held + length] = '\0';
+    const std::size_t end = held + length;
+    std::memset(text + end, '\0', TEXT_SORT_STEP - end % TEXT_SORT_STEP);
     records->used_slots = end_slot;
     return true;
 }
@@ -165,33 +160,50 @@ ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
     }
     if (std::ferror(in))
         return ReadOutcome::read_error;
-    // The last record may have been a long line: its spare goes back.
-    if (!record_buffer_resize(records, records->used_slots > 0 ? records->used_slots : 1, 0))
-        return ReadOutcome::out_of_memory;
+    // The room the block took ahead of need goes back.
+    record_block_trim(&records->block);
     return ReadOutcome::complete;
 }
 
-// records_tree_build: one node per record, inserted in file order; null
-// with *failed set when a node cannot be had. The finger builds the tree
-// plain insertion would, but a file in order (or nearly), or with records
-// appended to one in order, no longer walks the whole chain for a record.
-KeywordNode* records_tree_build(const RecordBuffer* records, bool* failed)
+// records_tree_build: the tree of the records, its nodes in one block in
+// ascending order, which the caller frees; null with *failed set when
+// memory cannot be had. Inserting them one by one in file order would build
+// the same tree, but in time that grows with the square of the file when
+// it is in order; sorted first, they are linked in one pass.
+KeywordNode* records_tree_build(const RecordBuffer* records, KeywordNode** nodes, bool* failed)
 {
-    KeywordFinger finger = {};
+    // Every record takes a slot, larger than its item and its node: no
+    // size below overflows.
+    const std::size_t count = static_cast<std::size_t>(records->count);
+    *nodes = nullptr;
+    *failed = false;
+    if (count == 0)
+        return nullptr;
+    TextSortItem* items = static_cast<TextSortItem*>(std::malloc(count * sizeof(TextSortItem)));
+    TextSortItem* scratch = static_cast<TextSortItem*>(std::malloc(count * sizeof(TextSortItem)));
+    if (items == nullptr || scratch == nullptr) {
+        std::free(items);
+        std::free(scratch);
+        *failed = true;
+        return nullptr;
+    }
     const char* text = records->block.base;
-    for (int32_t i = 0; i < records->count; ++i) {
-        KeywordNode* node = keyword_node_create(text);
-        if (node == nullptr) {
-            keyword_finger_release(&finger);
-            keyword_tree_release(finger.root);
-            *failed = true;
-            return nullptr;
-        }
-        keyword_finger_insert(&finger, node);
+    for (std::size_t i = 0; i < count; ++i) {
+        items[i].text = text;
         text += slots_for_text(std::strlen(text)) * RECORD_SLOT_SIZE;
     }
-    keyword_finger_release(&finger);
-    return finger.root;
+    keyword_tree_sort_items(items, scratch, count);
+    std::free(scratch);
+    *nodes = static_cast<KeywordNode*>(std::malloc(count * sizeof(KeywordNode)));
+    if (*nodes == nullptr) {
+        std::free(items);
+        *failed = true;
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        (*nodes)[i].text = items[i].text;
+    std::free(items);
+    return keyword_tree_link_sorted(*nodes, count);
 }
 
 // PrintBuffer: the list on its way out, handed to the stream a whole
@@ -253,30 +265,27 @@ int sortkeys_run(std::FILE* in, const MessageName* name, std::FILE* out)
 {
     RecordBuffer records = {RECORD_BLOCK_EMPTY, 0, 0};
     ReadOutcome outcome = ReadOutcome::out_of_memory;
-    if (record_buffer_resize(&records, 1, 0))
+    if (record_buffer_resize(&records, 1))
         outcome = records_read(in, &records);
+    KeywordNode* nodes = nullptr;
+    KeywordNode* root = nullptr;
+    if (outcome == ReadOutcome::complete) {
+        bool failed = false;
+        root = records_tree_build(&records, &nodes, &failed);
+        if (failed)
+            outcome = ReadOutcome::out_of_memory;
+    }
+    // The array comes last, after the sort's own memory is given back.
     const char** sorted = nullptr;
     if (outcome == ReadOutcome::complete) {
         sorted = static_cast<const char**>(std::malloc(sizeof(const char*) * (records.count > 0 ? records.count : 1)));
         if (sorted == nullptr)
             outcome = ReadOutcome::out_of_memory;
     }
-    bool tree_failed = false;
-    KeywordNode* root = nullptr;
-    if (outcome == ReadOutcome::complete)
-        root = records_tree_build(&records, &tree_failed);
-    if (tree_failed)
-        outcome = ReadOutcome::out_of_memory;
 
     if (outcome == ReadOutcome::complete) {
         const int32_t collected = keyword_tree_collect(root, sorted, 0);
         keywords_print(sorted, collected, out);
-        // The array goes before the nodes: freeing a large block makes the
-        // allocator gather its small free blocks, cheap while no node has
-        // been freed yet.
-        std::free(sorted);
-        sorted = nullptr;
-        keyword_tree_release(root);
     } else if (outcome == ReadOutcome::read_error) {
         message_print(out, MESSAGE_READ_ERROR, name);
     } else if (outcome == ReadOutcome::utf16) {
@@ -284,7 +293,9 @@ int sortkeys_run(std::FILE* in, const MessageName* name, std::FILE* out)
     } else {
         message_print(out, MESSAGE_OUT_OF_MEMORY, name);
     }
+    // The nodes lie in one block: freeing it releases the tree.
     std::free(sorted);
+    std::free(nodes);
     record_block_release(&records.block);
     return outcome == ReadOutcome::complete ? 0 : 1;
 }

@@ -1,5 +1,6 @@
-#include "keyword_finger.h"
 #include "keyword_tree.h"
+#include "keyword_tree_sorted.h"
+#include "text_sort.h"
 
 #include <gtest/gtest.h>
 
@@ -126,21 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"EmptyTextsFirst", {"b", "", "a", ""}}),
     [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
-// The finger must build the very tree plain insertion builds, for every
-// order, and must find a text's place without the root exactly when the
-// text falls below the node inserted last or beyond the greatest one.
-// Each row is a list of numbers, made into texts of one shape, so that
-// equal numbers are equal texts; the texts share their first bytes, as
-// sorted keywords do.
-std::vector<std::string> texts_of(const std::vector<int>& numbers)
+// The tree made from the sorted records must be node for node the tree
+// that inserting them one by one in file order builds. Each row is an order
+// of numbers, made into texts of one shape, so that equal numbers are equal
+// texts and the numbers' order is the texts' order; rows cross every order
+// with every shape. The orders are rich in equal texts and long enough to
+// be split by the radix sort (which sorts groups of up to 32 by insertion).
+
+std::vector<int> repeated(std::vector<int> numbers, int times)
 {
-    std::vector<std::string> texts;
-    for (int number : numbers) {
-        char text[16];
-        std::snprintf(text, sizeof text, "key%03d\n", number);
-        texts.emplace_back(text);
-    }
-    return texts;
+    std::vector<int> all;
+    for (int i = 0; i < times; ++i)
+        all.insert(all.end(), numbers.begin(), numbers.end());
+    return all;
 }
 
 std::vector<int> run_of(int first, int count, int step, int repeat)
@@ -151,202 +150,192 @@ std::vector<int> run_of(int first, int count, int step, int repeat)
     return numbers;
 }
 
-// A sorted run with numbers dropped in at random places: some between two
-// of the run, some equal to one of it.
-std::vector<int> run_with_insertions()
+std::vector<int> joined(std::vector<int> first, const std::vector<int>& second)
 {
-    std::vector<int> numbers = run_of(0, 30, 4, 1);
-    std::mt19937 rng(7);
-    for (int i = 0; i < 12; ++i) {
-        const int any = static_cast<int>(rng() % 120);
-        const int number = i % 2 == 0 ? any : any / 4 * 4;  // every other one a duplicate
-        numbers.insert(numbers.begin() + static_cast<std::ptrdiff_t>(rng() % (numbers.size() + 1)), number);
-    }
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::vector<int> random_numbers(int count, int distinct, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<int> numbers;
+    for (int i = 0; i < count; ++i)
+        numbers.push_back(static_cast<int>(rng() % static_cast<unsigned>(distinct)));
     return numbers;
 }
 
-// A sorted run, then additions as a user types them: some beyond the
-// greatest, one equal to it, some among the run.
-std::vector<int> run_with_additions()
-{
-    std::vector<int> numbers = run_of(0, 30, 3, 1);
-    const int added[] = {100, 100, 120, 5, 87, 87, 140, 0, 141, 5, 141};
-    numbers.insert(numbers.end(), std::begin(added), std::end(added));
-    return numbers;
-}
-
-// Sorted blocks dropped into gaps of a sorted run, each followed by one
-// of its own numbers again: the finger moves inside the tree, turning at
-// its last node both ways.
-std::vector<int> blocks_in_gaps()
-{
-    std::vector<int> numbers = run_of(0, 10, 10, 1);
-    const int blocks[] = {41, 42, 43, 44, 45, 42, 68, 67, 66, 69, 67, 21, 22, 21};
-    numbers.insert(numbers.end(), std::begin(blocks), std::end(blocks));
-    return numbers;
-}
-
-// A sorted run, then numbers appended in random order: among the run,
-// equal to one of it, beyond it.
-std::vector<int> run_with_shuffled_additions()
-{
-    std::vector<int> numbers = run_of(0, 40, 3, 1);
-    std::mt19937 rng(11);
-    for (int i = 0; i < 30; ++i)
-        numbers.push_back(static_cast<int>(rng() % 130));
-    return numbers;
-}
-
-// Two sorted runs, the second one's numbers each between two of the first.
-std::vector<int> interleaved_runs()
-{
-    std::vector<int> numbers = run_of(0, 30, 2, 1);
-    const std::vector<int> second = run_of(1, 30, 2, 1);
-    numbers.insert(numbers.end(), second.begin(), second.end());
-    return numbers;
-}
-
-// A sorted run, then numbers among it appended in descending order.
-std::vector<int> run_with_descending_additions()
-{
-    std::vector<int> numbers = run_of(0, 30, 3, 1);
-    const std::vector<int> added = run_of(88, 30, -3, 1);
-    numbers.insert(numbers.end(), added.begin(), added.end());
-    return numbers;
-}
-
-// A sorted run, then texts of the run appended again (each must go left of
-// its twin, not of the next greater one; 0 is the root's), and texts whose
-// places hang on the bound below them: 19 after 22 goes left of 20, not
-// below 22.
-std::vector<int> spine_texts_appended()
-{
-    std::vector<int> numbers = run_of(0, 20, 4, 1);
-    const int added[] = {40, 22, 19, 0, 3, 76, 40, 41, 36, 39};
-    numbers.insert(numbers.end(), std::begin(added), std::end(added));
-    return numbers;
-}
-
-std::vector<int> random_numbers()
+// Low and high halves taking turns: 0, 1000, 1, 1001, ...
+std::vector<int> alternating(int count)
 {
     std::vector<int> numbers;
-    std::mt19937 rng(20261224);
-    for (int i = 0; i < 80; ++i)
-        numbers.push_back(static_cast<int>(rng() % 30));
+    for (int i = 0; i < count; ++i)
+        numbers.push_back(i % 2 == 0 ? i / 2 : 1000 + i / 2);
     return numbers;
 }
 
-struct FingerCase {
+// Rising to the middle, then falling: 0, 2, 4, ..., 5, 3, 1.
+std::vector<int> organ_pipe(int count)
+{
+    std::vector<int> numbers = run_of(0, count / 2, 2, 1);
+    return joined(numbers, run_of(count - 1 - count % 2, count / 2, -2, 1));
+}
+
+std::vector<int> reversed(std::vector<int> numbers)
+{
+    std::reverse(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+struct TreeOrder {
     const char* name;
     std::vector<int> numbers;
 };
 
-// index_of: the position of node in nodes, or -1 for null (or a stranger).
-int index_of(const std::vector<KeywordNode*>& nodes, const KeywordNode* node)
+const TreeOrder TREE_ORDERS[] = {
+    {"Random", random_numbers(300, 1000, 1)},
+    {"Ascending", run_of(0, 200, 1, 1)},
+    {"Descending", run_of(199, 200, -1, 1)},
+    {"AllEqual", run_of(7, 1, 0, 120)},
+    {"AscendingWithDuplicates", run_of(0, 70, 3, 3)},
+    {"DescendingWithDuplicates", run_of(300, 70, -3, 3)},
+    {"FewDistinctAtRandom", random_numbers(300, 5, 2)},
+    {"TwoRunsAlternating", alternating(200)},
+    {"TwoReversedRunsJoined", joined(run_of(199, 100, -2, 1), run_of(198, 100, -2, 1))},
+    {"TwoEqualReversedRunsJoined", repeated(run_of(99, 100, -1, 1), 2)},
+    {"OrganPipe", organ_pipe(200)},
+    {"ReverseOrganPipe", reversed(organ_pipe(200))},
+    {"Sawtooth", repeated(run_of(0, 40, 1, 1), 5)},
+    {"ReverseWithAdditions", joined(run_of(299, 150, -2, 1), random_numbers(40, 300, 3))},
+    {"SortedWithAdditions", joined(run_of(0, 150, 2, 1), random_numbers(40, 300, 4))},
+};
+
+// A shape turns a number into a text; equal numbers give equal texts, and
+// the numbers' order is the texts' order.
+struct TextShape {
+    const char* name;
+    std::string (*text)(int number);
+};
+
+std::string decimal(int number, int width)
 {
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i] == node)
-            return static_cast<int>(i);
-    return -1;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%0*d", width, number);
+    return digits;
 }
 
-// Node by node: the same text pointer, the same children, null alike.
-void expect_same_shape(const std::vector<KeywordNode*>& plain, const std::vector<KeywordNode*>& finger,
-                       size_t inserted)
+const TextShape TEXT_SHAPES[] = {
+    // Shorter than a key: the texts end in their first eight bytes.
+    {"Short", [](int n) { return decimal(n, 4) + "\n"; }},
+    // Equal in their first 8 bytes, and in their first 24: read again.
+    {"SharedPrefix8", [](int n) { return "keyword_" + decimal(n, 4) + "\n"; }},
+    {"SharedPrefix24", [](int n) { return std::string(24, 'p') + decimal(n, 5) + "\n"; }},
+    // Bytes 128 to 255, which sort after every 7-bit byte.
+    {"HighBytes",
+     [](int n) { return std::string{static_cast<char>(0x80 + n / 128 % 128), static_cast<char>(0x80 + n % 128), '\n'}; }},
+    // Prefixes of each other: "a", "aa", "aaa"... of up to 1,100 bytes.
+    {"Prefixes", [](int n) { return std::string(static_cast<size_t>(n + 1), 'a'); }},
+};
+
+struct TreeCase {
+    const TreeOrder* order;
+    const TextShape* shape;
+};
+
+std::vector<TreeCase> tree_cases()
 {
-    for (size_t i = 0; i < plain.size(); ++i) {
-        EXPECT_EQ(finger[i]->text, plain[i]->text) << "node " << i << " after " << inserted;
-        EXPECT_EQ(index_of(finger, finger[i]->left), index_of(plain, plain[i]->left))
-            << "left of node " << i << " after inserting node " << inserted;
-        EXPECT_EQ(index_of(finger, finger[i]->right), index_of(plain, plain[i]->right))
-            << "right of node " << i << " after inserting node " << inserted;
+    std::vector<TreeCase> cases;
+    for (const TreeOrder& order : TREE_ORDERS)
+        for (const TextShape& shape : TEXT_SHAPES)
+            cases.push_back({&order, &shape});
+    return cases;
+}
+
+// Records as a run lays them out: one block, in file order, each text
+// padded with zeros to a multiple of TEXT_SORT_STEP.
+struct RecordTexts {
+    std::vector<char> block;
+    std::vector<const char*> texts;
+};
+
+void record_texts_make(RecordTexts* records, const std::vector<std::string>& texts)
+{
+    std::vector<size_t> offsets;
+    for (const std::string& text : texts) {
+        offsets.push_back(records->block.size());
+        records->block.insert(records->block.end(), text.begin(), text.end());
+        records->block.resize(records->block.size() + TEXT_SORT_STEP - text.size() % TEXT_SORT_STEP, '\0');
     }
+    for (size_t offset : offsets)
+        records->texts.push_back(records->block.data() + offset);
 }
 
-class KeywordFingerOrder : public testing::TestWithParam<FingerCase> {};
+class KeywordTreeSorted : public testing::TestWithParam<TreeCase> {};
 
-TEST_P(KeywordFingerOrder, BuildsThePlainTreeAndSkipsTheWalkAtItsPlaces)
+TEST_P(KeywordTreeSorted, IsThePlainTreeNodeForNode)
 {
-    const std::vector<std::string> texts = texts_of(GetParam().numbers);
-    std::vector<KeywordNode*> plain;
-    std::vector<KeywordNode*> fingered;
-    KeywordNode* plain_root = nullptr;
-    KeywordFinger finger = {};
-    // A walk from the root would hang a node on the decoy put in the root's
-    // stead (with the root's text, so that it steers as the root would): a
-    // node placed from the last one, beyond the greatest or from the spine
-    // leaves it alone, and the finger places every node after the first
-    // one so. The spine starts at the root too, and only a text that is not
-    // greater than the root needs it there.
-    KeywordNode decoy = {nullptr, nullptr, nullptr};
-    for (size_t i = 0; i < texts.size(); ++i) {
-        plain.push_back(keyword_node_create(texts[i].c_str()));
-        plain_root = keyword_tree_insert(plain_root, plain.back());
+    std::vector<std::string> shaped;
+    for (int number : GetParam().order->numbers)
+        shaped.push_back(GetParam().shape->text(number));
+    RecordTexts records;
+    record_texts_make(&records, shaped);
+    const size_t count = records.texts.size();
 
-        fingered.push_back(keyword_node_create(texts[i].c_str()));
-        KeywordNode* root = finger.root;
-        const bool past_root = root != nullptr && texts[i] > root->text;
-        if (root != nullptr) {
-            decoy.text = root->text;
-            finger.root = &decoy;
-            if (past_root && finger.spine != nullptr)
-                finger.spine[0] = &decoy;
-        }
-        keyword_finger_insert(&finger, fingered.back());
-        if (root != nullptr) {
-            EXPECT_EQ(decoy.left, nullptr) << "walked from the root for node " << i;
-            EXPECT_EQ(decoy.right, nullptr) << "walked from the root for node " << i;
-            EXPECT_EQ(finger.root, &decoy) << "node " << i;
-            decoy.left = nullptr;
-            decoy.right = nullptr;
-            finger.root = root;
-            ASSERT_NE(finger.spine, nullptr) << "node " << i;
-            finger.spine[0] = root;
-        }
-        ASSERT_EQ(finger.root, fingered[0]) << "after node " << i;
-        expect_same_shape(plain, fingered, i);
+    // Plain insertion, in file order; the nodes by record.
+    std::vector<KeywordNode*> plain;
+    KeywordNode* plain_root = nullptr;
+    for (const char* text : records.texts) {
+        plain.push_back(keyword_node_create(text));
+        plain_root = keyword_tree_insert(plain_root, plain.back());
+    }
+
+    // As the run builds it: sorted items, then their nodes linked.
+    std::vector<TextSortItem> items(count);
+    std::vector<TextSortItem> scratch(count);
+    for (size_t i = 0; i < count; ++i)
+        items[i].text = records.texts[i];
+    keyword_tree_sort_items(items.data(), scratch.data(), count);
+    std::vector<KeywordNode> nodes(count);
+    for (size_t i = 0; i < count; ++i)
+        nodes[i] = KeywordNode{nullptr, nullptr, items[i].text};
+    KeywordNode* root = keyword_tree_link_sorted(nodes.data(), count);
+
+    // The record of each node, by its text's address.
+    auto record_of = [&records](const KeywordNode* node) -> int {
+        if (node == nullptr)
+            return -1;
+        const auto found = std::find(records.texts.begin(), records.texts.end(), node->text);
+        return found == records.texts.end() ? -2 : static_cast<int>(found - records.texts.begin());
+    };
+    std::vector<const KeywordNode*> sorted_of(count, nullptr);
+    for (const KeywordNode& node : nodes) {
+        const int record = record_of(&node);
+        ASSERT_GE(record, 0) << "a node's text is no record's";
+        ASSERT_EQ(sorted_of[static_cast<size_t>(record)], nullptr) << "record " << record << " twice";
+        sorted_of[static_cast<size_t>(record)] = &node;
+    }
+    ASSERT_EQ(record_of(root), 0) << "the first record is the root";
+    for (size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(record_of(sorted_of[i]->left), record_of(plain[i]->left)) << "left of record " << i;
+        EXPECT_EQ(record_of(sorted_of[i]->right), record_of(plain[i]->right)) << "right of record " << i;
         if (testing::Test::HasFailure())
             break;
     }
-    std::vector<std::string> expected = texts;
+    std::vector<std::string> expected = shaped;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(collected(finger.root, fingered.size()), expected);
+    EXPECT_EQ(collected(root, count), expected);
     keyword_tree_release(plain_root);
-    keyword_finger_release(&finger);
-    keyword_tree_release(finger.root);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, KeywordFingerOrder,
-    testing::Values(FingerCase{"Ascending", run_of(0, 40, 1, 1)},
-                    FingerCase{"Descending", run_of(39, 40, -1, 1)},
-                    FingerCase{"AllEqual", run_of(5, 1, 0, 30)},
-                    FingerCase{"AscendingWithDuplicates", run_of(0, 15, 2, 3)},
-                    FingerCase{"DescendingWithDuplicates", run_of(45, 15, -3, 3)},
-                    FingerCase{"SortedWithInsertionsAtRandomPlaces", run_with_insertions()},
-                    FingerCase{"SortedWithAdditionsAtTheEnd", run_with_additions()},
-                    FingerCase{"SortedBlocksInGaps", blocks_in_gaps()},
-                    FingerCase{"SortedWithShuffledAdditionsAtTheEnd", run_with_shuffled_additions()},
-                    FingerCase{"TwoSortedRunsInterleaved", interleaved_runs()},
-                    FingerCase{"SortedWithDescendingAdditionsAtTheEnd", run_with_descending_additions()},
-                    FingerCase{"SpineTextsAppendedAgain", spine_texts_appended()},
-                    FingerCase{"Random", random_numbers()}),
-    [](const testing::TestParamInfo<FingerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orders, KeywordTreeSorted, testing::ValuesIn(tree_cases()),
+                         [](const testing::TestParamInfo<TreeCase>& info) {
+                             return std::string(info.param.order->name) + "_" + info.param.shape->name;
+                         });
 
-TEST(KeywordFinger, NullNodeChangesNothingAndFirstNodeIsTheRoot)
+TEST(KeywordTreeSorted, NoNodesMakeNoTree)
 {
-    KeywordFinger finger = {};
-    keyword_finger_insert(&finger, nullptr);
-    EXPECT_EQ(finger.root, nullptr);
-    KeywordNode* first = keyword_node_create("m");
-    keyword_finger_insert(&finger, first);
-    EXPECT_EQ(finger.root, first);
-    keyword_finger_insert(&finger, nullptr);
-    EXPECT_EQ(finger.root, first);
-    EXPECT_EQ(first->left, nullptr);
-    EXPECT_EQ(first->right, nullptr);
-    keyword_finger_release(&finger);
-    keyword_tree_release(finger.root);
+    EXPECT_EQ(keyword_tree_link_sorted(nullptr, 0), nullptr);
+    keyword_tree_sort_items(nullptr, nullptr, 0);
 }
 
 // A sorted file of a million lines makes a chain a million nodes deep: the

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -29,16 +30,31 @@ constexpr std::size_t GROWN_SIZE = 40 << 20;
 constexpr std::size_t GROWN_SIZE = 256 << 10;
 #endif
 
-// The growth of a file of short lines: one slot at a time, every slot kept.
-TEST(RecordBlock, GrowsSlotBySlotKeepingEverySlot)
+// How often a growth slot by slot may ask the system for room: the heap's
+// room ahead doubles with the block; Windows commits a MiB or an eighth of
+// the block ahead.
+#ifdef _WIN32
+constexpr std::size_t GROWTHS_MOST = GROWN_SIZE / (1 << 20) + 2;
+#else
+constexpr std::size_t GROWTHS_MOST = 16;
+#endif
+
+// The growth of a file of short lines: one slot at a time, every slot kept,
+// the system asked for room a few times in all, not once a slot or a page.
+TEST(RecordBlock, GrowsSlotBySlotKeepingEverySlotAndAsksTheSystemRarely)
 {
     constexpr std::size_t slots = GROWN_SIZE / SLOT;
     RecordBlock block = RECORD_BLOCK_EMPTY;
+    std::size_t growths = 0;
     for (std::size_t i = 0; i < slots; ++i) {
-        ASSERT_TRUE(record_block_resize(&block, (i + 1) * SLOT, 0));
+        const std::size_t available = block.available;
+        ASSERT_TRUE(record_block_resize(&block, (i + 1) * SLOT));
         ASSERT_EQ(block.size, (i + 1) * SLOT);
+        ASSERT_GE(block.available, block.size);
+        growths += block.available != available;
         std::memset(block.base + i * SLOT, slot_byte(i), SLOT);
     }
+    EXPECT_LE(growths, GROWTHS_MOST);
     for (std::size_t i = 0; i < slots; ++i) {
         ASSERT_EQ(block.base[i * SLOT], slot_byte(i)) << "slot " << i;
         ASSERT_EQ(block.base[i * SLOT + SLOT - 1], slot_byte(i)) << "slot " << i;
@@ -49,58 +65,67 @@ TEST(RecordBlock, GrowsSlotBySlotKeepingEverySlot)
     EXPECT_FALSE(block.on_heap);
     EXPECT_LE(block.moves, 2u);
 #endif
+    record_block_trim(&block);
     EXPECT_EQ(block.available, GROWN_SIZE);
+    EXPECT_EQ(block.base[GROWN_SIZE - 1], slot_byte(slots - 1));
     record_block_release(&block);
     EXPECT_EQ(block.base, nullptr);
 }
 
-// A long line arrives 255 bytes a read. Asked for room to spare, the block
-// takes each read without asking the system again, and gives the spare
-// back when the next record grows it exactly.
-TEST(RecordBlock, SpareRoomTakesALongLineWithoutReallocating)
+// A long line arrives 255 bytes a read: the room ahead takes most reads
+// without asking the system. A smaller size keeps the room; trimming gives
+// it back (to the page, on Windows) and keeps the bytes.
+TEST(RecordBlock, TrimGivesBackTheRoomAheadAndKeepsTheBytes)
 {
     RecordBlock block = RECORD_BLOCK_EMPTY;
-    ASSERT_TRUE(record_block_resize(&block, SLOT, 0));
-    const std::size_t spare = 1 << 20;
-    // Beyond the first page, so that the block must grow.
-    const std::size_t start = 8192;
-    ASSERT_TRUE(record_block_resize(&block, start, spare));
-    const std::size_t available = block.available;
-    const char* base = block.base;
-    EXPECT_GE(available, start + spare);
+    ASSERT_TRUE(record_block_resize(&block, SLOT));
+    // The first room is exact: a file of one short line takes one slot.
+#ifdef _WIN32
+    EXPECT_EQ(block.available, 4096u);
+#else
+    EXPECT_EQ(block.available, SLOT);
+#endif
+    std::size_t growths = 0;
     std::size_t end = 0;
-    for (std::size_t size = start; size <= start + spare; size += 255) {
-        ASSERT_TRUE(record_block_resize(&block, size, spare));
+    for (std::size_t size = 8192; size <= (1 << 20); size += 255) {
+        const std::size_t available = block.available;
+        ASSERT_TRUE(record_block_resize(&block, size));
         block.base[size - 1] = 'x';
-        EXPECT_EQ(block.available, available);
-        EXPECT_EQ(block.base, base);
+        growths += block.available != available;
         end = size;
     }
-    ASSERT_TRUE(record_block_resize(&block, end, 0));
-    EXPECT_EQ(block.base[end - 1], 'x');
+    EXPECT_LE(growths, GROWTHS_MOST);
+    ASSERT_TRUE(record_block_resize(&block, end - 255));
+    EXPECT_EQ(block.size, end - 255);
+    EXPECT_GT(block.available, end - 255) << "a smaller size keeps the room";
+    record_block_trim(&block);
+    EXPECT_EQ(block.base[end - 256], 'x');
 #ifdef _WIN32
-    EXPECT_EQ(block.available, (end + 4095) / 4096 * 4096);
+    EXPECT_EQ(block.available, (end - 255 + 4095) / 4096 * 4096);
 #else
-    EXPECT_EQ(block.available, end);
+    EXPECT_EQ(block.available, end - 255);
 #endif
+    // Trimmed, it still grows.
+    ASSERT_TRUE(record_block_resize(&block, end + SLOT));
+    EXPECT_EQ(block.base[end - 256], 'x');
+    block.base[end + SLOT - 1] = 'y';
     record_block_release(&block);
 }
 
-// More than the address space holds fails, and leaves the block as it was.
-// A spare that cannot be had leaves the request as if none was asked.
+// More than the address space holds fails, and leaves the block as it was;
+// the room ahead that cannot be had is left out.
 TEST(RecordBlock, ATooLargeRequestFailsAndKeepsTheBlock)
 {
     RecordBlock block = RECORD_BLOCK_EMPTY;
-    ASSERT_TRUE(record_block_resize(&block, 3 * SLOT, 0));
+    ASSERT_TRUE(record_block_resize(&block, 3 * SLOT));
     std::memset(block.base, 'k', 3 * SLOT);
     const char* base = block.base;
-    EXPECT_FALSE(record_block_resize(&block, SIZE_MAX / 2, 0));
-    EXPECT_FALSE(record_block_resize(&block, SIZE_MAX / 2, SIZE_MAX / 2));
+    EXPECT_FALSE(record_block_resize(&block, SIZE_MAX / 2));
+    EXPECT_FALSE(record_block_resize(&block, SIZE_MAX));
     EXPECT_EQ(block.base, base);
     EXPECT_EQ(block.size, 3 * SLOT);
     EXPECT_EQ(block.base[3 * SLOT - 1], 'k');
-    // A spare that cannot be had is only left out.
-    ASSERT_TRUE(record_block_resize(&block, 8192, SIZE_MAX - 8192));
+    ASSERT_TRUE(record_block_resize(&block, 8192));
     EXPECT_EQ(block.size, 8192u);
     EXPECT_EQ(block.base[0], 'k');
     EXPECT_EQ(block.base[3 * SLOT - 1], 'k');
@@ -221,7 +246,7 @@ TEST(RecordBlock, GrowsWithFewMovesWhereTheAddressSpaceIsCutUp)
         for (std::size_t i = 0; i < slots; ++i) {
             for (int b = 0; b < layout.blocks; ++b) {
                 RecordBlock* block = &blocks[b];
-                ASSERT_TRUE(record_block_resize(block, (i + 1) * SLOT, 0)) << "block " << b << " slot " << i;
+                ASSERT_TRUE(record_block_resize(block, (i + 1) * SLOT)) << "block " << b << " slot " << i;
                 ASSERT_LE(block->moves, layout.moves_most) << "block " << b << " slot " << i;
                 std::memset(block->base + i * SLOT, slot_byte(i + b), SLOT);
             }
@@ -247,12 +272,15 @@ TEST(RecordBlock, GrowsWithFewMovesWhereTheAddressSpaceIsCutUp)
 
 // commit_limit_leave: commit pages of the `probe` reservation until the
 // system refuses, then give back `left` bytes of them, so that that much
-// and less than a MiB more can still be committed. False when the probe
+// and less than a page more can still be committed. False when the probe
 // is committed whole: no limit holds.
 bool commit_limit_leave(char* probe, std::size_t probe_size, std::size_t* committed, std::size_t left)
 {
-    while (*committed < probe_size && VirtualAlloc(probe + *committed, MIB, MEM_COMMIT, PAGE_READWRITE) != nullptr)
-        *committed += MIB;
+    for (const std::size_t step : {MIB, std::size_t{4096}}) {
+        while (*committed + step <= probe_size &&
+               VirtualAlloc(probe + *committed, step, MEM_COMMIT, PAGE_READWRITE) != nullptr)
+            *committed += step;
+    }
     if (*committed == probe_size)
         return false;
     VirtualFree(probe + *committed - left, left, MEM_DECOMMIT);
@@ -261,28 +289,28 @@ bool commit_limit_leave(char* probe, std::size_t probe_size, std::size_t* commit
 }
 
 // Where the system grants address space but not the memory to commit in
-// it (run under a limit: `prlimit --data`), a spare that cannot be
-// committed is left out, and a resize that fails, also after the block
+// it (run under a limit: `prlimit --data`), pages ahead that cannot be
+// committed are left out, and a resize that fails, also after the block
 // found a new place, leaves the block where it was, with its bytes.
-TEST(RecordBlock, UnderACommitLimitASpareIsLeftOutAndAFailureKeepsTheBlock)
+TEST(RecordBlock, UnderACommitLimitTheRoomAheadIsLeftOutAndAFailureKeepsTheBlock)
 {
     constexpr std::size_t probe_size = 512 * MIB;
     constexpr std::size_t full = 16 * MIB;
     // A block that fills its first reservation, with the pages after it
     // taken, so that it must move to grow.
     RecordBlock block = RECORD_BLOCK_EMPTY;
-    ASSERT_TRUE(record_block_resize(&block, full, 0));
+    ASSERT_TRUE(record_block_resize(&block, full));
     ASSERT_EQ(block.reserved, full);
     std::memset(block.base, 'k', full);
     void* next = VirtualAlloc(block.base + full, GAP, MEM_RESERVE, PAGE_NOACCESS);
     ASSERT_NE(next, nullptr);
     RecordBlock small = RECORD_BLOCK_EMPTY;
-    ASSERT_TRUE(record_block_resize(&small, SLOT, 0));
+    ASSERT_TRUE(record_block_resize(&small, SLOT));
     std::memset(small.base, 's', SLOT);
     char* probe = static_cast<char*>(VirtualAlloc(nullptr, probe_size, MEM_RESERVE, PAGE_NOACCESS));
     ASSERT_NE(probe, nullptr);
     std::size_t committed = 0;
-    if (!commit_limit_leave(probe, probe_size, &committed, 4 * MIB)) {
+    if (!commit_limit_leave(probe, probe_size, &committed, 256 << 10)) {
         VirtualFree(probe, 0, MEM_RELEASE);
         VirtualFree(next, 0, MEM_RELEASE);
         record_block_release(&small);
@@ -290,9 +318,10 @@ TEST(RecordBlock, UnderACommitLimitASpareIsLeftOutAndAFailureKeepsTheBlock)
         GTEST_SKIP() << "no limit on committed memory; the build runs this under prlimit --data";
     }
 
-    // Within its reservation: 8 MiB to spare cannot be had, a page can.
-    ASSERT_TRUE(record_block_resize(&small, 8192, 8 * MIB));
+    // Within its reservation: a MiB ahead cannot be had, a page can.
+    ASSERT_TRUE(record_block_resize(&small, 8192));
     EXPECT_EQ(small.size, 8192u);
+    EXPECT_EQ(small.available, 8192u);
     EXPECT_EQ(small.base[SLOT - 1], 's');
     small.base[8191] = 's';
     record_block_release(&small);
@@ -303,17 +332,18 @@ TEST(RecordBlock, UnderACommitLimitASpareIsLeftOutAndAFailureKeepsTheBlock)
     committed = 0;
     ASSERT_TRUE(commit_limit_leave(probe, probe_size, &committed, full + MIB / 2));
     const char* base = block.base;
-    EXPECT_FALSE(record_block_resize(&block, full + 20 * MIB, 0));
+    EXPECT_FALSE(record_block_resize(&block, full + 20 * MIB));
     EXPECT_EQ(block.base, base);
     EXPECT_EQ(block.size, full);
     EXPECT_EQ(block.moves, 0u);
     EXPECT_EQ(block.base[0], 'k');
     EXPECT_EQ(block.base[full - 1], 'k');
 
-    // A slot more with 20 MiB to spare: the spare is left out, the slot is
-    // had in a new place.
-    ASSERT_TRUE(record_block_resize(&block, full + SLOT, 20 * MIB));
+    // A slot more: the 2 MiB ahead are left out, the slot is had in a new
+    // place.
+    ASSERT_TRUE(record_block_resize(&block, full + SLOT));
     EXPECT_EQ(block.size, full + SLOT);
+    EXPECT_EQ(block.available, full + 4096);
     EXPECT_EQ(block.moves, 1u);
     EXPECT_EQ(block.base[0], 'k');
     EXPECT_EQ(block.base[full - 1], 'k');

@@ -218,39 +218,28 @@ def cases(options):
     yield case("a failed close of standard output after the list is a failure", b"b\na\n", b"a\nb\n", 1,
                stderr=WRITE_ERROR, close_fail=True, only="linux", unsanitized=True)
     # Each allocation the run makes, failed on its own (see alloc_fail.cpp):
-    # the first slot of the record buffer, its growth for a new record and
-    # for a long line, the pointer array of 1000 records, and the first and
-    # the last of five nodes. The last row fails the sixth node-sized
-    # request, which no run of five records makes: so the five before it are
-    # the nodes. The sizes of a pointer and a node are the build's (none
-    # without --alloc-fail, whose cases are then skipped).
+    # the first slot of the record buffer, its growth for new records and
+    # for a long line (every request from then on failing, as when memory
+    # has run out), and for 1000 records the sort's items and its scratch
+    # room (two requests of one size), the tree's nodes (one request for
+    # all) and the pointer array. The sizes of a pointer, a sort item and a
+    # node are the build's (none without --alloc-fail, whose cases are then
+    # skipped).
     node_size, pointer_size = options.node_size or 0, options.pointer_size or 0
-    five = b"e\nb\nd\na\nc\n"
+    item_size = options.sort_item_size or 0
     thousand = lines_file(b"%04d" % i for i in shuffled(range(1000), 11))
     long_record = b"a\n" + b"L" * 5000 + b"\nb\n"
     for what, content, fail in (
             ("the record buffer's first slot", b"b\na\n", dict(call="malloc", size=64)),
-            ("the record buffer's growth for a new record", b"b\na\n", dict(call="realloc", size=128)),
+            ("the record buffer's growth for new records", thousand, dict(call="realloc", min_size=128, onward=1)),
             ("the record buffer's growth for a long line", long_record,
              dict(call="realloc", min_size=4096, onward=1)),
-            ("the pointer array", thousand, dict(call="malloc", size=1000 * pointer_size)),
-            ("the first node", five, dict(call="malloc", size=node_size)),
-            ("the last node", five, dict(call="malloc", size=node_size, nth=5))):
+            ("the sort's items", thousand, dict(call="malloc", size=1000 * item_size)),
+            ("the sort's scratch room", thousand, dict(call="malloc", size=1000 * item_size, nth=2)),
+            ("the tree's nodes", thousand, dict(call="malloc", size=1000 * node_size)),
+            ("the pointer array", thousand, dict(call="malloc", size=1000 * pointer_size))):
         yield case("out of memory for %s lists nothing" % what, content, MEMORY_ERROR % KEYS.encode(), 1,
                    fail=fail, only="linux", unsanitized=True)
-    yield case("no request past the last node is node-sized", five, b"a\nb\nc\nd\ne\n",
-               fail=dict(call="malloc", size=node_size, nth=6), only="linux", unsanitized=True)
-    # The finger's index of the tree's right spine is only a help: when it
-    # cannot grow (from 8 nodes to 16, at the ninth record of a sorted run)
-    # the run goes on without it. Records of three slots each never make a
-    # request of a power of two, as that growth does. 15 then belongs left
-    # of the ninth record: an index that kept the nodes after a gap would
-    # put it after that record.
-    spine_records = [b"%03d" % n + b"s" * 140 for n in range(0, 80, 2)]
-    spine_added = [b"%03d" % n + b"s" * 140 for n in (15, 51, 3, 77, 16, 40)]
-    yield case("the run sorts on when the spine's index cannot grow", lines_file(spine_records + spine_added),
-               sorted_output(spine_records + spine_added), fail=dict(call="realloc", size=16 * pointer_size),
-               outlived=True, only="linux", unsanitized=True)
     # A one-mebibyte line arrives in 4,112 reads; its record grows by
     # doubling, not once a read: no 40 requests of 4 KiB or more are made.
     yield case("a one-mebibyte line grows its record a few times, not once a read", b"b\n" + mib_line + b"\na\n",
@@ -598,6 +587,7 @@ def main():
     parser.add_argument("--alloc-fail", help="the allocation-failure library (alloc_fail.cpp) to preload")
     parser.add_argument("--pointer-size", type=int, help="the build's pointer size in bytes, for --alloc-fail")
     parser.add_argument("--node-size", type=int, help="the build's keyword tree node size in bytes, for --alloc-fail")
+    parser.add_argument("--sort-item-size", type=int, help="the build's sort item size in bytes, for --alloc-fail")
     parser.add_argument("--project-version", default=project_version(),
                         help="the version --version prints (default: the one in CMakeLists.txt, %(default)s)")
     parser.add_argument("--copyright", default=licence_copyright(),
@@ -611,8 +601,8 @@ def main():
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)
     options.spawn_nameless = os.path.abspath(options.spawn_nameless)
-    if options.alloc_fail and not (options.pointer_size and options.node_size):
-        parser.error("--alloc-fail needs --pointer-size and --node-size")
+    if options.alloc_fail and not (options.pointer_size and options.node_size and options.sort_item_size):
+        parser.error("--alloc-fail needs --pointer-size, --node-size and --sort-item-size")
     if (options.alloc_fail or options.close_fail) and not options.shared_program:
         parser.error("--alloc-fail and --close-fail need --shared-program")
     for name in ("alloc_fail", "close_fail", "shared_program"):

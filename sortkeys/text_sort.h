@@ -1,0 +1,31 @@
+// Sorting keyword texts by unsigned byte value: a most-significant-digit
+// radix sort over items that carry the next eight bytes of their text, so
+// that a pass reads the items in order and a text is read again only where
+// eight bytes of it tie with another's.
+#ifndef SORTKEYS_TEXT_SORT_H
+#define SORTKEYS_TEXT_SORT_H
+
+#include <cstddef>
+#include <cstdint>
+
+// The texts must be padded: after its NUL, each holds zeros up to a multiple
+// of TEXT_SORT_STEP bytes from its start, so that the sort reads any step of
+// it whole.
+constexpr std::size_t TEXT_SORT_STEP = 8;
+
+struct TextSortItem {
+    uint64_t key;      // the text's next TEXT_SORT_STEP bytes, the first one highest
+    const char* text;  // not owned
+};
+
+// text_sort_key: the first TEXT_SORT_STEP bytes of a padded text, as an
+// item's key.
+uint64_t text_sort_key(const char* text);
+
+// text_sort: put the items in ascending order of their texts: byte by byte,
+// unsigned, a text that ends first being the smaller. Stable: items with
+// equal texts keep the order they came in. Each item's key must be
+// text_sort_key(text); `scratch` has room for `count` items.
+void text_sort(TextSortItem* items, TextSortItem* scratch, std::size_t count);
+
+#endif
