@@ -40,7 +40,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-from case_report import Failure, absolute_words, check, outcomes_of, report
+from case_report import Failure, absolute_words, check, outcomes_of, report, tools_missing
 
 LAYOUT = {
     "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.txt",
@@ -639,6 +639,12 @@ def main():
     parser.add_argument("--fortified", action="store_true", help="the build uses the C library's checked functions")
     options = parser.parse_args()
     options.emulator = absolute_words(options.emulator)
+    tools = [("objdump", options.objdump)]
+    if options.platform == "linux":
+        tools = [("readelf", options.readelf)] + (tools if options.protected else [])
+    missing = tools_missing(tools)
+    if missing:
+        return report("package_check", options.platform, [("reading the programs", missing)])
     with tempfile.TemporaryDirectory() as folder:
         return report("package_check", options.platform, outcomes(options, folder))
 
