@@ -37,10 +37,8 @@ endif()
 # more and clash with them, nor where the builder or the compiler already
 # chose a level. Linux programs are position independent (see
 # sortkeys_link_static too) and their relocations read-only once made.
-# Windows programs keep ASLR and DEP. MinGW-w64's stack protector and
-# checked functions come from libssp, which imports ADVAPI32.dll for its
-# guard's random value: not taken, the programs import only KERNEL32.dll
-# and msvcrt.dll.
+# Windows programs keep ASLR and DEP, and have a stack protector of their
+# own (see the MinGW branch).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   target_compile_options(sortkeys_build_flags INTERFACE -fstack-protector-strong)
   include(CheckCXXSourceCompiles)
@@ -57,6 +55,14 @@ int main() { return 0; }" SORTKEYS_FORTIFY_UNSET)
   target_link_options(sortkeys_build_flags INTERFACE -Wl,-z,relro,-z,now)
 elseif(MINGW)
   target_link_options(sortkeys_build_flags INTERFACE -Wl,--dynamicbase -Wl,--nxcompat)
+  # The stack protector's guard and failure routine are the programs' own
+  # (windows/stack_guard.cpp): libssp's guard would import ADVAPI32.dll,
+  # and the programs import only KERNEL32.dll and msvcrt.dll. The flag is
+  # for the compile only: at the link it would add libssp.
+  target_compile_options(sortkeys_build_flags INTERFACE -fstack-protector-strong)
+  add_library(sortkeys_stack_guard STATIC ${PROJECT_SOURCE_DIR}/windows/stack_guard.cpp)
+  target_link_libraries(sortkeys_stack_guard PRIVATE sortkeys_build_flags)
+  target_link_libraries(sortkeys_build_flags INTERFACE sortkeys_stack_guard)
 endif()
 
 # sortkeys_link_static: link `target`, a Linux program, with no shared

@@ -1,5 +1,5 @@
 """What the command-line suites share: a failed check, the choice of cases
-to run, and the closing tally."""
+to run, the tools they need, and the closing tally."""
 
 import atexit
 import os
@@ -63,6 +63,14 @@ def outcomes_of(checks, errors=()):
             yield name, None
         except (Failure,) + tuple(errors) as error:
             yield name, str(error)
+
+
+def tools_missing(tools):
+    """One line naming each of `tools`, pairs (name, command: a name on PATH or
+    a path, empty when CMake found none), that cannot be run; None when all can."""
+    missing = ["%s (%s)" % (name, "%r not found" % command if command else "not found") for name, command in tools
+               if not command or not shutil.which(command)]
+    return "needs %s" % ", ".join(missing) if missing else None
 
 
 def report(suite, platform, outcomes):

@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-from case_report import check, outcomes_of, report
+from case_report import check, outcomes_of, report, tools_missing
 
 SETTINGS = ["CMAKE_INSTALL_PREFIX=/usr", "CMAKE_INSTALL_BINDIR=/usr/bin", "CMAKE_INSTALL_DOCDIR=share/doc/sk",
             "BUILD_TESTING=OFF"]
@@ -91,6 +91,9 @@ def main():
     parser.add_argument("--sample", required=True, help="the sample keywords file")
     parser.add_argument("--setting", action="append", default=[], help="a cache setting NAME=VALUE to build with")
     options = parser.parse_args()
+    missing = tools_missing([("readelf", options.readelf)])
+    if missing:
+        return report("install_check", "linux", [("reading the programs", missing)])
     with tempfile.TemporaryDirectory() as folder:
         return report("install_check", "linux", outcomes(options, folder))
 

@@ -253,6 +253,8 @@ def console_screen(options, count):
 
 
 def run_console(options, steps, trace):
+    # Only under CI=true does a traced case run without strace.
+    check(not trace or strace_path(), "needs strace to count the writes to the terminal")
     master, slave = os.openpty()
     # Without echo the terminal shows only what the program prints; typed
     # input still reaches the program a line at a time. Wine's console

@@ -17,7 +17,7 @@ import re
 import subprocess
 import sys
 
-from case_report import check, outcomes_of, report
+from case_report import check, outcomes_of, report, tools_missing
 from sortkeys_cli import HELP_MORE, MEMORY_ERROR, OPEN_ERROR, READ_ERROR, USAGE, UTF16_ERROR, WRITE_ERROR
 
 NAMED_MESSAGES = [OPEN_ERROR, READ_ERROR, UTF16_ERROR, MEMORY_ERROR, WRITE_ERROR]
@@ -68,6 +68,9 @@ def main():
     parser.add_argument("--readme", required=True)
     parser.add_argument("--project-version", required=True, help="the version project() states")
     options = parser.parse_args()
+    missing = tools_missing([("man", "man")])
+    if missing:
+        return report("manual_check", "linux", [("rendering the page", missing)])
     result = rendered(options.page)
     with open(options.readme, encoding="utf-8") as file:
         readme = file.read()

@@ -14,7 +14,9 @@ readelf list them). On the Windows build both must be 32-bit console
 programs (PE32, Subsystem CUI), large address aware and without a time
 stamp, that import only KERNEL32.dll and msvcrt.dll, and carry version
 information equal to the project's, the licence's copyright line and an
-application manifest, all read with pefile. On Linux both must be static
+application manifest, all read with pefile; as built, before stripping,
+each defines a stack protector's guard and failure routine of its own and
+calls the routine. On Linux both must be static
 (no NEEDED entry) where the build links them so, and test must not be in
 bin/, where it would shadow the shell's test. For a Release build without
 sanitizers, a second clean build, from a copy of the sources in another
@@ -38,7 +40,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-from case_report import Failure, absolute_words, check, outcomes_of, report
+from case_report import Failure, absolute_words, check, outcomes_of, report, tools_missing
 
 LAYOUT = {
     "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.txt",
@@ -239,6 +241,27 @@ def check_protected(paths, objdump, fortified):
         check("stack_chk_fail" in symbols, "%s: no stack protector (no __stack_chk_fail)" % os.path.basename(path))
     if fortified:
         check(checked, "%s: no checked functions (*_chk)" % ", ".join(os.path.basename(p) for p in paths))
+
+
+def check_windows_protected(paths, objdump):
+    """Windows programs as built (not stripped) each define the stack protector's guard and failure
+    routine themselves (with the imports checked, none comes from a DLL, libssp's included), and their
+    code calls the failure routine."""
+    for path in paths:
+        name = os.path.basename(path)
+        # objdump may print a stray byte in a file record of a Clang build's table.
+        table = subprocess.run([objdump, "-t", path], capture_output=True, text=True, errors="replace", timeout=60)
+        check(table.returncode == 0, "objdump -t failed: %s" % table.stderr[-2000:])
+        # A defined symbol lies in a section, numbered from 1: "[ 12](sec  2)(fl ...) 0x... ___stack_chk_guard".
+        defined = {found.group(2).lstrip("_") for found in
+                   map(re.compile(r"\[\s*\d+\]\(sec\s+(\d+)\).*\s(\S+)$").match, table.stdout.splitlines())
+                   if found and int(found.group(1)) > 0}
+        missing = sorted({"stack_chk_guard", "stack_chk_fail"} - defined)
+        check(not missing, "%s: defines no %s of its own" % (name, ", ".join("__" + symbol for symbol in missing)))
+        code = subprocess.run([objdump, "-d", path], capture_output=True, text=True, errors="replace", timeout=120)
+        check(code.returncode == 0, "objdump -d failed: %s" % code.stderr[-2000:])
+        check(re.search(r"\scall\S*\s+\S+\s+<_*stack_chk_fail>", code.stdout),
+              "%s: its code never calls __stack_chk_fail" % name)
 
 
 def check_linux_stripped(name, path, readelf):
@@ -557,7 +580,10 @@ def checks(options, folder, archive, members, top, made):
     yield "NEWS's latest entry is this version's", news_names_version
     yield "sortkeys is stripped and " + kind, lambda: program("sortkeys")
     yield "test is stripped and " + kind, lambda: program("test")
-    if options.protected:
+    if options.protected and windows:
+        yield "the programs as built have a stack protector of their own, and their code calls it", \
+            lambda: check_windows_protected(options.protected, options.objdump)
+    elif options.protected:
         yield "the programs' code has the stack protector%s" % (" and checked functions" if options.fortified else ""), \
             lambda: check_protected(options.protected, options.objdump, options.fortified)
     yield "the packaged sortkeys sorts a keywords file", sortkeys_runs
@@ -613,6 +639,12 @@ def main():
     parser.add_argument("--fortified", action="store_true", help="the build uses the C library's checked functions")
     options = parser.parse_args()
     options.emulator = absolute_words(options.emulator)
+    tools = [("objdump", options.objdump)]
+    if options.platform == "linux":
+        tools = [("readelf", options.readelf)] + (tools if options.protected else [])
+    missing = tools_missing(tools)
+    if missing:
+        return report("package_check", options.platform, [("reading the programs", missing)])
     with tempfile.TemporaryDirectory() as folder:
         return report("package_check", options.platform, outcomes(options, folder))
 

@@ -208,10 +208,19 @@ def cases(options):
                windows=OPEN_ERROR % b"adir")
     yield case("a failed write is a failure", b"b\na\n", b"", 1, stdout_path="/dev/full",
                stderr=WRITE_ERROR, only="linux")
-    # A line longer than the output buffer is written past it: that write
-    # fails, and the final flush then has nothing left to fail on.
+    # A line longer than the output buffer: its first 64 KiB go out in one
+    # write past the buffer, which fails, and the rest waits in the buffer
+    # for the final flush, which fails too.
     yield case("a failed write of a line longer than the output buffer", b"w" * (100 << 10) + b"\n", b"", 1,
                stdout_path="/dev/full", stderr=WRITE_ERROR, only="linux")
+    # A list of exactly one output buffer, 64 KiB with the platform's line
+    # ends, goes out in one write past the stream's buffer: that write
+    # fails, and the final flush has nothing left, so that only the
+    # stream's error flag tells. (Wine's fclose reports that flag too.)
+    for platform, length in (("linux", 63), ("windows", 62)):
+        yield case("a failed write of a list of exactly one output buffer",
+                   lines_file(shuffled([b"%0*d" % (length, i) for i in range(1024)], 7)), b"", 1,
+                   stdout_path="/dev/full", stderr=WRITE_ERROR, only=platform)
     # Every write succeeds and only the close of standard output fails, as
     # on NFS or past a quota (see close_fail.cpp): the list is all there,
     # and the run still fails.
