@@ -189,7 +189,7 @@ KeywordNode* records_tree_build(const RecordBuffer* records, KeywordNode** nodes
     }
     const char* text = records->block.base;
     for (std::size_t i = 0; i < count; ++i) {
-        items[i].text = text;
+        items[i] = TextSortItem{text_sort_key(text), text};
         text += slots_for_text(std::strlen(text)) * RECORD_SLOT_SIZE;
     }
     keyword_tree_sort_items(items, scratch, count);
