@@ -22,6 +22,10 @@ struct TextSortItem {
 // item's key.
 uint64_t text_sort_key(const char* text);
 
+// text_padded_length: the length of a padded text, found a step at a
+// time: a C runtime's strlen may take a byte at a time (Wine's does).
+std::size_t text_padded_length(const char* text);
+
 // text_sort: put the items in ascending order of their texts: byte by byte,
 // unsigned, a text that ends first being the smaller. Stable: items with
 // equal texts keep the order they came in. Each item's key must be
