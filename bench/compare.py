@@ -740,7 +740,7 @@ def options_parsed(argv):
     parser.add_argument("--no-build", action="store_true", help="use build/bench (and build/bench-win32) as they are")
     parser.add_argument("--no-wine", action="store_true", help="skip the Windows build under Wine")
     scale = parser.add_mutually_exclusive_group()
-    scale.add_argument("--quick", action="store_true", help="files of 2,000 and 10,000 lines, 10 lines of 1 MiB")
+    scale.add_argument("--quick", action="store_true", help="small files: random 1,000 and 10,000 lines, most orders 10,000, 10 lines of 1 MiB")
     scale.add_argument("--smoke", action="store_true",
                        help="files of 200 and 1,000 lines, one line of 1 MiB, 3 runs each: the harness's check")
     parser.add_argument("--size", action="append", type=sizes_option, default=[], metavar="NAME=LINES[,LINES]",
