@@ -32,11 +32,12 @@ current one on the random files, the two taking turns.
 
 Unless --no-wine is given it also builds the Windows program into
 build/bench-win32 and runs it under Wine (tests/wine-run, a prefix of its own
-in build/bench/wineprefix) on sorted lines, lines sharing a 200-byte prefix
-and lines of 1 MiB, checks that its output is the native output with CR LF
-line ends, and times it beside the native program with the same output (a
-file). Wine's start-up, a run with no argument, is timed apart so that it
-can be taken off. The console row runs it with standard output at a
+in build/bench/wineprefix) on the million-line files of every order, lines
+of 1 MiB and 24,000,000 random 24-byte lines, checks that its output is the
+native output with CR LF line ends, and times it beside the native program
+with the same output (a file). Wine's start-up, a run with no argument, is
+timed apart so that it can be taken off; where it is half of a run or more,
+no ratio is taken. The console row runs it with standard output at a
 terminal (script(1) makes one) and is timed whole.
 
 A measurement that comes out zero or less, or a difference that does, is
@@ -74,41 +75,42 @@ WINE_PREFIX = os.path.join(BENCH_BUILD, "wineprefix")
 ENV = dict(os.environ, LC_ALL="C")
 
 # Lines of each file, by the name given to --size: the native orders, and
-# the files of the Wine section.
-DEFAULT_SIZES = {
-    "random": (1_000, 10_000, 1_000_000),
-    "sorted": (1_000_000,), "reverse": (1_000_000,), "equal": (1_000_000,),
-    "moved": (100_000,), "appended": (100_000,), "prefix": (20_000,), "long": (80,),
-    "wine-sorted": (100_000,), "wine-prefix": (20_000,), "wine-long": (80,), "wine-console": (20_000,),
-}
-QUICK_SIZES = {
-    "random": (1_000, 10_000),
-    "sorted": (10_000,), "reverse": (10_000,), "equal": (10_000,),
-    "moved": (10_000,), "appended": (10_000,), "prefix": (2_000,), "long": (10,),
-    "wine-sorted": (10_000,), "wine-prefix": (2_000,), "wine-long": (10,), "wine-console": (2_000,),
-}
+# the files of the Wine section (each Wine row runs on the native order of
+# its name).
+ORDERS_IN_ORDER = ("sorted", "reverse", "equal", "alternating", "few", "reverse-joined", "reverse-appended",
+                   "sawtooth")
+DEFAULT_SIZES = dict(
+    {"random": (1_000, 10_000, 100_000, 1_000_000)},
+    **{order: (1_000_000,) for order in ORDERS_IN_ORDER},
+    moved=(100_000,), appended=(100_000,), prefix=(20_000,), long=(80,),
+    **{"wine-" + order: (1_000_000,) for order in ("random",) + ORDERS_IN_ORDER},
+    **{"wine-long": (80,), "wine-console": (20_000,), "wine-large": (24_000_000,)})
+QUICK_SIZES = dict(
+    {name: (10_000,) for name in DEFAULT_SIZES},
+    random=(1_000, 10_000), prefix=(2_000,), long=(10,),
+    **{"wine-long": (10,), "wine-console": (2_000,), "wine-large": (100_000,)})
 SMOKE_SIZES = dict({name: (200,) for name in DEFAULT_SIZES}, random=(200, 1_000), long=(1,),
-                   **{"wine-long": (1,)})
+                   **{"wine-long": (1,), "wine-large": (1_000,)})
 SMOKE_RUNS = (0, 3)  # (warmup, runs) of every timing in --smoke
 # The file each Wine row runs on: its order, the native rows' names.
-WINE_ORDERS = {"wine-sorted": "sorted", "wine-prefix": "prefix", "wine-long": "long", "wine-console": "random"}
+WINE_ORDERS = dict({"wine-" + order: order for order in ("random",) + ORDERS_IN_ORDER},
+                   **{"wine-long": "long", "wine-console": "random", "wine-large": "fixed24"})
 LOOP_SECONDS = 0.05  # the least time of one timed loop of the pipeline
 
 # The targets the verdict table checks, each at the size it is set for.
 PEER = "sort --parallel=1"
-PEER_TARGETS = [  # (order, lines, peer, the largest sortkeys / peer time ratio)
-    ("sorted", 1_000_000, PEER, 1.5), ("reverse", 1_000_000, PEER, 1.5),
-    ("equal", 1_000_000, PEER, 1.5), ("moved", 100_000, PEER, 1.5),
-    ("random", 1_000, PEER, 1.0), ("random", 1_000, "grep | sort", 0.7),
-    ("random", 10_000, PEER, 1.0), ("random", 10_000, "grep | sort", 0.7),
-    ("random", 1_000_000, PEER, 4.0),
-]
-PEAK_MEMORY_TARGET = ("random", 1_000_000, 110)  # sortkeys' max RSS in MB
+PEER_TARGETS = (  # (order, lines, peer, the largest sortkeys / peer time ratio)
+    [("random", 1_000_000, PEER, 0.6), ("random", 100_000, PEER, 0.8), ("random", 10_000, PEER, 1.0),
+     ("random", 1_000, PEER, 1.0)]
+    + [(order, 1_000_000, PEER, 1.0) for order in ORDERS_IN_ORDER])
+PEAK_MEMORY_TARGET = ("random", 1_000_000, 97)  # sortkeys' max RSS in MB
 BASELINE_TARGETS = [("random", n, 1.03) for n in (1_000, 10_000, 1_000_000)]  # sortkeys / baseline
 # Wine row -> (lines, the largest (Wine time - Wine's start-up) / native time)
-WINE_TIME_TARGETS = {"wine-sorted": (100_000, 4.0), "wine-prefix": (20_000, 4.0), "wine-long": (80, 10.0)}
+WINE_TIME_TARGETS = dict({"wine-" + order: (1_000_000, 3.0) for order in ("random",) + ORDERS_IN_ORDER},
+                         **{"wine-long": (80, 10.0)})
 WINE_PEAK_TARGETS = {"wine-long": (80, 1.5)}  # Wine max RSS / native max RSS, on the same file
 CONSOLE_TARGET = (20_000, 2.0)  # lines, the most seconds of the console row
+LARGE_TARGET = 24_000_000  # lines of the largest file sortkeys.exe must sort under Wine
 
 STEP = "starting"  # what the run is doing, for the line an unexpected error ends it with
 
@@ -328,7 +330,10 @@ def input_name(order, lines):
     if order == "long":
         return f"long: {lines:,} line{'s' if lines > 1 else ''} of 1 MiB"
     names = {"moved": "sorted, 1% moved", "appended": "sorted, 1% appended",
-             "prefix": "sorted, 200-byte prefix"}
+             "prefix": "sorted, 200-byte prefix", "alternating": "two runs alternating",
+             "few": "100 distinct keys at random", "reverse-joined": "two reversed lists joined",
+             "reverse-appended": "reverse, 1% appended", "sawtooth": "sawtooth (a sorted 1,000, repeated)",
+             "fixed24": "random 24-byte lines"}
     return f"{names.get(order, order)} {lines:,}"
 
 
@@ -603,7 +608,7 @@ def wine_table(measured, start_ups):
     for key, (seconds, peak_kb, runs, native_seconds, native_kb) in measured.items():
         rest = seconds - start_up
         # Where start-up is most of the run, the difference is mostly its noise.
-        time_ratio = ratio(rest, native_seconds) if seconds >= 2 * start_up else "start-up dominates"
+        time_ratio = "start-up dominates" if start_up_dominates(seconds, start_up) else ratio(rest, native_seconds)
         rows.insert(-1, [wine_name(*key), milliseconds(native_seconds), milliseconds(seconds), str(runs),
                          milliseconds(rest), time_ratio, f"{native_kb / 1000:.1f}", f"{peak_kb / 1000:.1f}",
                          ratio(peak_kb, native_kb)])
@@ -613,6 +618,12 @@ def wine_table(measured, start_ups):
 def console_table(console):
     return table(["input", "sortkeys.exe under Wine, standard output at a terminal (ms)", "runs"],
                  [[wine_name(*key), milliseconds(seconds), str(runs)] for key, (seconds, runs) in console.items()])
+
+
+def start_up_dominates(seconds, start_up):
+    """Where Wine's start-up is half of a run or more, the rest is mostly
+    its noise, and no ratio is taken."""
+    return seconds < 2 * start_up
 
 
 def wine_targets_rows(measured, start_ups, console):
@@ -626,12 +637,20 @@ def wine_targets_rows(measured, start_ups, console):
             rows.append([what, "not measured", ""])
             continue
         seconds, peak_kb, _, native_seconds, native_kb = measured[key]
-        rows.append([what, ratio(seconds - start_up, native_seconds) + note,
-                     verdict(quotient(seconds - start_up, native_seconds), limit, note)])
+        if start_up_dominates(seconds, start_up):
+            rows.append([what, "start-up dominates" + note, "not judged: start-up dominates"])
+        else:
+            rows.append([what, ratio(seconds - start_up, native_seconds) + note,
+                         verdict(quotient(seconds - start_up, native_seconds), limit, note)])
         if name in WINE_PEAK_TARGETS:
             peak_limit = WINE_PEAK_TARGETS[name][1]
             rows.append([f"under Wine, {wine_name(name, lines)}: max RSS at most {peak_limit} × native",
                          ratio(peak_kb, native_kb) + note, verdict(quotient(peak_kb, native_kb), peak_limit, note)])
+    key, note = row_for(measured, "wine-large", LARGE_TARGET)
+    what = f"under Wine, {wine_name('wine-large', LARGE_TARGET)}: sorted, status 0"
+    rows.append([what, "not measured", ""] if key is None else
+                [what, f"{measured[key][0]:.1f} s, max RSS {measured[key][1] / 1000:,.0f} MB" + note,
+                 verdict(0, 0, note)])
     lines, limit = CONSOLE_TARGET
     key, note = row_for(console, "wine-console", lines)
     what = f"under Wine at a terminal, {wine_name('wine-console', lines)}: at most {limit} s"
@@ -721,7 +740,7 @@ def options_parsed(argv):
     parser.add_argument("--no-build", action="store_true", help="use build/bench (and build/bench-win32) as they are")
     parser.add_argument("--no-wine", action="store_true", help="skip the Windows build under Wine")
     scale = parser.add_mutually_exclusive_group()
-    scale.add_argument("--quick", action="store_true", help="files of 2,000 and 10,000 lines, 10 lines of 1 MiB")
+    scale.add_argument("--quick", action="store_true", help="small files: random 1,000 and 10,000 lines, most orders 10,000, 10 lines of 1 MiB")
     scale.add_argument("--smoke", action="store_true",
                        help="files of 200 and 1,000 lines, one line of 1 MiB, 3 runs each: the harness's check")
     parser.add_argument("--size", action="append", type=sizes_option, default=[], metavar="NAME=LINES[,LINES]",
@@ -771,7 +790,7 @@ def main(argv):
         outputs[path] = outputs_check(checked if key[0] == "random" else tools, path)
     for path in set(wine_paths.values()) - set(outputs):
         begin(f"checking the outputs on {os.path.basename(path)}")
-        outputs[path] = outputs_check([tools[0], tools[3]], path)
+        outputs[path] = outputs_check([tools[0], tools[2]], path)
 
     results = {}
     for key, path in native.items():

@@ -46,41 +46,54 @@ class Figures(unittest.TestCase):
         self.assertEqual(row.count("unusable"), 2)  # the time and the ratio to it
         self.assertIn("| 1.00 |", row)  # sortkeys / sort --parallel=1
 
-    def test_wine_below_its_start_up_is_unusable_not_negative(self):
+    def test_wine_below_its_start_up_is_never_a_ratio_nor_met(self):
         start_ups = ((0.040, 6600, 30), (0.040, 6700, 30))
-        measured = {("wine-sorted", 100_000): (0.030, 9000, 20, 0.010, 2000),
-                    ("wine-prefix", 20_000): (0.120, 9000, 20, 0.020, 2000)}
+        measured = {("wine-sorted", 1_000_000): (0.030, 9000, 20, 0.010, 2000),
+                    ("wine-reverse", 1_000_000): (0.070, 9000, 20, 0.010, 2000),
+                    ("wine-equal", 1_000_000): (0.120, 9000, 20, 0.020, 2000)}
         text = compare.wine_table(measured, start_ups)
         self.assertNotRegex(text, r"\| *-[0-9]")
-        sorted_row = [line for line in text.splitlines() if line.startswith("| sorted 100,000")][0]
-        self.assertIn("| unusable |", sorted_row)
-        prefix_row = [line for line in text.splitlines() if line.startswith("| sorted, 200-byte")][0]
-        self.assertIn("| 80.0 | 4.00 |", prefix_row)
+        rows = {line.split(" | ")[0]: line for line in text.splitlines()}
+        # Below the start-up and within twice it: no ratio, whatever the remainder.
+        self.assertIn("| unusable | start-up dominates |", rows["| sorted 1,000,000"])
+        self.assertIn("| 30.0 | start-up dominates |", rows["| reverse 1,000,000"])
+        self.assertIn("| 80.0 | 4.00 |", rows["| equal 1,000,000"])
         measured[("wine-long", 80)] = (0.540, 20000, 20, 0.100, 10000)
+        measured[("wine-large", 24_000_000)] = (75.0, 2_200_000, 1, 30.0, 2_000_000)
         rows = compare.wine_targets_rows(measured, start_ups, {})
-        self.assertIn(["under Wine, sorted 100,000: (Wine - start-up) at most 4.0 × native", "unusable",
-                       "unusable"], rows)
+        for order in ("sorted", "reverse"):
+            self.assertIn([f"under Wine, {order} 1,000,000: (Wine - start-up) at most 3.0 × native",
+                           "start-up dominates", "not judged: start-up dominates"], rows)
+        self.assertIn(["under Wine, equal 1,000,000: (Wine - start-up) at most 3.0 × native", "4.00", "MISSED"], rows)
         self.assertIn(["under Wine, long: 80 lines of 1 MiB: (Wine - start-up) at most 10.0 × native", "5.00",
                        "met"], rows)
+        self.assertIn(["under Wine, random 24-byte lines 24,000,000: sorted, status 0", "75.0 s, max RSS 2,200 MB",
+                       "met"], rows)
         # Peak memory is judged where Wine's own 7 MB are small beside the file.
-        self.assertEqual([row[1:] for row in rows if "max RSS" in row[0]], [["2.00", "MISSED"]])
+        self.assertEqual([row[1:] for row in rows if "max RSS at most" in row[0]], [["2.00", "MISSED"]])
 
 
 class Targets(unittest.TestCase):
     def test_verdicts(self):
-        results = {("sorted", 1_000_000): measured({"sortkeys": 0.30, compare.PEER: 0.20}),
-                   ("reverse", 1_000_000): measured({"sortkeys": 0.31, compare.PEER: 0.20}),
+        results = {("sorted", 1_000_000): measured({"sortkeys": 0.20, compare.PEER: 0.20}),
+                   ("reverse", 1_000_000): measured({"sortkeys": 0.21, compare.PEER: 0.20}),
                    ("equal", 1_000_000): measured({"sortkeys": 0.0}),
-                   ("moved", 2_000): measured({"sortkeys": 0.001, compare.PEER: 0.002})}
+                   ("random", 1_000_000): measured({"sortkeys": 0.12, compare.PEER: 0.20}, peak_kb=97_500),
+                   ("random", 10_000): measured({"sortkeys": 0.001, compare.PEER: 0.002})}
         paired = {("random", 1_000): (0.00103, 0.001, 20), ("random", 10_000): (0.0105, 0.010, 20)}
         rows = {row[0]: row[1:] for row in compare.targets_rows(results, paired, "main")}
         cases = [  # (target, measured, verdict)
-            ("sorted 1,000,000: sortkeys at most 1.5 × sort --parallel=1", "1.50", "met"),
-            ("reverse 1,000,000: sortkeys at most 1.5 × sort --parallel=1", "1.55", "MISSED"),
-            ("equal 1,000,000: sortkeys at most 1.5 × sort --parallel=1", "unusable", "unusable"),
-            ("sorted, 1% moved 100,000: sortkeys at most 1.5 × sort --parallel=1",
-             "0.50 (measured at 2,000 lines)", "not judged: other size"),
-            ("random 1,000: sortkeys at most 1.0 × sort --parallel=1", "not measured", ""),
+            ("sorted 1,000,000: sortkeys at most 1.0 × sort --parallel=1", "1.00", "met"),
+            ("reverse 1,000,000: sortkeys at most 1.0 × sort --parallel=1", "1.05", "MISSED"),
+            ("equal 1,000,000: sortkeys at most 1.0 × sort --parallel=1", "unusable", "unusable"),
+            ("random 1,000,000: sortkeys at most 0.6 × sort --parallel=1", "0.60", "met"),
+            ("random 100,000: sortkeys at most 0.8 × sort --parallel=1",
+             "0.60 (measured at 1,000,000 lines)", "not judged: other size"),
+            ("random 1,000: sortkeys at most 1.0 × sort --parallel=1",
+             "0.60 (measured at 1,000,000 lines)", "not judged: other size"),
+            ("sawtooth (a sorted 1,000, repeated) 1,000,000: sortkeys at most 1.0 × sort --parallel=1",
+             "not measured", ""),
+            ("random 1,000,000: sortkeys max RSS at most 97 MB", "97.5 MB", "MISSED"),
             ("random 1,000: sortkeys at most 1.03 × the baseline", "1.03 (main)", "met"),
             ("random 10,000: sortkeys at most 1.03 × the baseline", "1.05 (main)", "MISSED"),
             ("random 1,000,000: sortkeys at most 1.03 × the baseline",

@@ -106,7 +106,7 @@ KeywordNode* sorted_build(SortedBuild* build, const std::vector<char>& slots)
 {
     const std::size_t count = slots.size() / SLOT_SIZE;
     for (std::size_t i = 0; i < count; ++i)
-        build->items[i].text = &slots[i * SLOT_SIZE];
+        build->items[i] = TextSortItem{text_sort_key(&slots[i * SLOT_SIZE]), &slots[i * SLOT_SIZE]};
     keyword_tree_sort_items(build->items.data(), build->scratch.data(), count);
     for (std::size_t i = 0; i < count; ++i)
         build->nodes[i] = KeywordNode{nullptr, nullptr, build->items[i].text};

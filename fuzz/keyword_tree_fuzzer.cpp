@@ -123,7 +123,7 @@ void check_sorted_build(const Model& model, const std::vector<const char*>& text
         fail("out of memory", count);
     for (std::size_t i = 0; i < count; ++i) {
         std::memcpy(block + offsets[i], texts[i], std::strlen(texts[i]));
-        items[i].text = block + offsets[i];
+        items[i] = TextSortItem{text_sort_key(block + offsets[i]), block + offsets[i]};
     }
     keyword_tree_sort_items(items, scratch, count);
     for (std::size_t i = 0; i < count; ++i)

@@ -8,8 +8,6 @@ void keyword_tree_sort_items(TextSortItem* items, TextSortItem* scratch, std::si
     // it puts the later of two equal ones first.
     for (std::size_t i = 0; i < count / 2; ++i)
         std::swap(items[i], items[count - 1 - i]);
-    for (std::size_t i = 0; i < count; ++i)
-        items[i].key = text_sort_key(items[i].text);
     text_sort(items, scratch, count);
 }
 

@@ -12,8 +12,8 @@
 
 // keyword_tree_sort_items: put the items in the order of the tree's
 // in-order walk: ascending by text and, among equal texts, the later record
-// first (ties go left). On entry items[i].text is the text of record i, in
-// file order, padded as text_sort needs; the keys are set here. `scratch`
+// first (ties go left). On entry items[i] is record i's, in file order:
+// its text, padded as text_sort needs, and text_sort_key of it. `scratch`
 // has room for `count` items.
 void keyword_tree_sort_items(TextSortItem* items, TextSortItem* scratch, std::size_t count);
 

@@ -243,11 +243,15 @@ bool record_block_resize(RecordBlock* block, std::size_t size)
             return block->on_heap && record_block_heap_resize(block, size);
     } else if (pages > block->available) {
         // Pages are committed ahead of need, so that a file of short lines
-        // asks the system once in many pages, not once a page. That is only
-        // a help: where it cannot be had, the pages needed may still be.
+        // asks the system once in many pages, not once a page; only within
+        // the reservation, so that where and when the block moves stays
+        // the need's alone. Where the pages ahead cannot be had, the pages
+        // needed may still be.
         const std::size_t share = pages / COMMIT_AHEAD_SHARE;
-        const std::size_t ahead = rounded_up(sum_or_max(pages, share > COMMIT_AHEAD_LEAST ? share : COMMIT_AHEAD_LEAST),
-                                             PAGE_SIZE);
+        std::size_t ahead = rounded_up(sum_or_max(pages, share > COMMIT_AHEAD_LEAST ? share : COMMIT_AHEAD_LEAST),
+                                       PAGE_SIZE);
+        if (ahead == 0 || ahead > block->reserved)
+            ahead = block->reserved;
         if (!(ahead > pages && block_grow(block, ahead)) && !block_grow(block, pages))
             return false;
     }

@@ -9,6 +9,7 @@
 #include "list_output.h"
 #include "prefetch.h"
 #include "record_block.h"
+#include "text_sort.h"
 
 namespace {
 
@@ -189,8 +190,8 @@ KeywordNode* records_tree_build(const RecordBuffer* records, KeywordNode** nodes
     }
     const char* text = records->block.base;
     for (std::size_t i = 0; i < count; ++i) {
-        items[i].text = text;
-        text += slots_for_text(std::strlen(text)) * RECORD_SLOT_SIZE;
+        items[i] = TextSortItem{text_sort_key(text), text};
+        text += slots_for_text(text_padded_length(text)) * RECORD_SLOT_SIZE;
     }
     keyword_tree_sort_items(items, scratch, count);
     std::free(scratch);
@@ -248,7 +249,7 @@ void keywords_print(const char* const* sorted, int32_t count, std::FILE* out)
         if (count - i > PRINT_PREFETCH_DISTANCE)
             PREFETCH_HINT(sorted[i + PRINT_PREFETCH_DISTANCE]);
         const char* text = sorted[i];
-        std::size_t length = std::strlen(text);
+        std::size_t length = text_padded_length(text);
         if (length == 0)
             continue;
         if (text[length - 1] == '\n')

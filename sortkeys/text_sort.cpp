@@ -143,6 +143,23 @@ uint64_t text_sort_key(const char* text)
     return key;
 }
 
+std::size_t text_padded_length(const char* text)
+{
+    constexpr uint64_t LOW_BITS = 0x0101010101010101u;
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (;; at += TEXT_SORT_STEP) {
+        uint64_t step;
+        std::memcpy(&step, text + at, sizeof step);
+        // Whether any byte of the step is zero, in whatever byte order.
+        if (((step - LOW_BITS) & ~step & HIGH_BITS) != 0)
+            break;
+    }
+    while (text[at] != '\0')
+        ++at;
+    return at;
+}
+
 void text_sort(TextSortItem* items, TextSortItem* scratch, std::size_t count)
 {
     group_sort(items, scratch, count, 0, false);

@@ -13,14 +13,23 @@
 // it whole.
 constexpr std::size_t TEXT_SORT_STEP = 8;
 
+// Where pointers take 4 bytes, 32-bit Windows would align the key to 8
+// and the item to 16; packed to 4, it takes 12, and the items of the
+// largest file take that much less of the address space that bounds it.
+#pragma pack(push, 4)
 struct TextSortItem {
     uint64_t key;      // the text's next TEXT_SORT_STEP bytes, the first one highest
     const char* text;  // not owned
 };
+#pragma pack(pop)
 
 // text_sort_key: the first TEXT_SORT_STEP bytes of a padded text, as an
 // item's key.
 uint64_t text_sort_key(const char* text);
+
+// text_padded_length: the length of a padded text, found a step at a
+// time: a C runtime's strlen may take a byte at a time (Wine's does).
+std::size_t text_padded_length(const char* text);
 
 // text_sort: put the items in ascending order of their texts: byte by byte,
 // unsigned, a text that ends first being the smaller. Stable: items with

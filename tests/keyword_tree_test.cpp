@@ -293,7 +293,7 @@ TEST_P(KeywordTreeSorted, IsThePlainTreeNodeForNode)
     std::vector<TextSortItem> items(count);
     std::vector<TextSortItem> scratch(count);
     for (size_t i = 0; i < count; ++i)
-        items[i].text = records.texts[i];
+        items[i] = TextSortItem{text_sort_key(records.texts[i]), records.texts[i]};
     keyword_tree_sort_items(items.data(), scratch.data(), count);
     std::vector<KeywordNode> nodes(count);
     for (size_t i = 0; i < count; ++i)
