@@ -38,7 +38,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-from case_report import Failure, absolute_words, check, outcomes_of, report
+from case_report import Failure, absolute_words, check, isolate_git, outcomes_of, report
 
 LAYOUT = {
     "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.txt",
@@ -612,6 +612,7 @@ def main():
                         help="a program, built like the shipped ones, that must have the stack protector")
     parser.add_argument("--fortified", action="store_true", help="the build uses the C library's checked functions")
     options = parser.parse_args()
+    isolate_git()
     options.emulator = absolute_words(options.emulator)
     with tempfile.TemporaryDirectory() as folder:
         return report("package_check", options.platform, outcomes(options, folder))
