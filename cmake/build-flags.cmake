@@ -30,6 +30,15 @@ if(NOT MSVC)
   target_compile_options(sortkeys_build_flags INTERFACE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 endif()
+# With link-time optimisation GCC compiles again when it links, and names
+# the folder it links in, so the link needs the same maps. Its lto-wrapper
+# hands them to make in single quotes: a folder whose name holds one would
+# fail the link, so it builds without them (its debug information then
+# names the folder).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT "${PROJECT_SOURCE_DIR}${PROJECT_BINARY_DIR}" MATCHES "'")
+  target_link_options(sortkeys_build_flags INTERFACE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+endif()
 
 # Hardening. On Linux a stack protector on functions with arrays or
 # addresses of locals, and the C library's checked functions where

@@ -8,11 +8,12 @@
 # object file it loaded. Those of the toolchain are put into the programs;
 # each is named in the notice under the library it belongs to, with that
 # library's licence and, where dpkg knows the file, the Debian package it
-# came from and its version; the build's own objects are not named. A file
-# of no known library stops the build: a notice that leaves a library out
-# would be wrong. The text holds no date and no path, so two builds of a
-# commit write the same bytes. It needs only CMake, so every build carries
-# the same files.
+# came from and its version. The build's own objects are not named: those
+# in the build folder, and those the compiler makes in a temporary folder
+# while it links with link-time optimisation. A file of no known library
+# stops the build: a notice that leaves a library out would be wrong. The
+# text holds no date and no path, so two builds of a commit write the same
+# bytes. It needs only CMake, so every build carries the same files.
 cmake_minimum_required(VERSION 3.25)
 
 # The headings of a GNU ld map's sections.
@@ -21,6 +22,11 @@ set(script_heading "Linker script and memory map")
 set(headings "${members_heading}" "Allocating common symbols" "Discarded input sections"
              "Memory Configuration" "${script_heading}"
              "As-needed library included to satisfy reference by file (symbol)")
+# Objects GCC (ccXXXXXX.ltrans0.ltrans.o, ccXXXXXX.debug.temp.o) and LLVM's
+# linker plugin (lto-llvm-XXXXXX.o) compile from the build's own code at
+# link time.
+set(a "[A-Za-z0-9]")
+set(compiler_temporary "^(cc${a}${a}${a}${a}${a}${a}\\.(ltrans[0-9]+\\.ltrans|debug\\.temp)\\.o|lto-llvm-${a}+\\.o)$")
 
 # Each library, in the order they are tried: its name, the platform it is
 # taken on, the names of its files, and its licence as the notice says it
@@ -122,7 +128,8 @@ function(linked_files map out)
   file(REAL_PATH "${BUILD_DIR}" build)
   set(toolchain)
   foreach(name IN LISTS files)
-    if(NOT IS_ABSOLUTE "${name}")
+    get_filename_component(base "${name}" NAME)
+    if(NOT IS_ABSOLUTE "${name}" OR base MATCHES "${compiler_temporary}")
       continue()
     endif()
     file(REAL_PATH "${name}" real)

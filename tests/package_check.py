@@ -20,7 +20,10 @@ bin/, where it would shadow the shell's test. For a Release build without
 sanitizers, a second clean build, from a copy of the sources in another
 folder, under another umask and packaged a few seconds later, must give
 byte-identical programs, archive and SHA-256 file; so must two more, made
-with a builder's flags and -g added, in folders of other names and lengths.
+with a distribution's flags added (on Linux Ubuntu's: -g, link-time
+optimisation, the hardening flags), in folders of other names and lengths,
+whose archive must hold the same files, its notice naming what their links
+took.
 The programs taken out of the archive are then run once each.
 """
 
@@ -68,13 +71,24 @@ SECOND_BUILD = "zweiter Build & ключ"
 # Its files and folders are made readable by their owner only, unlike the first build's.
 SECOND_UMASK = 0o077
 # Flags a builder adds, debug information among them: two more builds with them, in folders of other
-# names and lengths, must agree with each other.
-BUILDER_CXXFLAGS = "-g -O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2"
-BUILDER_FOLDERS = ("b", "a builder's folder, longer")
+# names and lengths, must agree with each other. On Linux, what dpkg-buildflags gives on Ubuntu 24.04
+# for amd64 (CPPFLAGS appended to CXXFLAGS, as debhelper does for CMake), without its maps of the
+# package's folder; on Windows a stack protector and the checked functions.
+BUILDER_FLAGS = {
+    "linux": ("-g -O2 -fno-omit-frame-pointer -mno-omit-leaf-frame-pointer -flto=auto -ffat-lto-objects "
+              "-fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security -fcf-protection "
+              "-Wdate-time -D_FORTIFY_SOURCE=3", "-Wl,-Bsymbolic-functions -flto=auto -ffat-lto-objects -Wl,-z,relro"),
+    "windows": ("-g -O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2", ""),
+}
+# No ' in them: GCC's link-time optimisation cannot take it (see cmake/build-flags.cmake).
+BUILDER_FOLDERS = ("b", "the builder folder, longer")
 # The archive time of sources that are no repository of their own: 2026-01-01 00:00:00 UTC.
 FALLBACK_TIME = 1767225600
 # The earliest time a zip holds, 1980-01-01 00:00:00 UTC: an earlier SOURCE_DATE_EPOCH gives it.
 EARLIEST_ZIP_TIME = 315532800
+# Objects the compiler makes from the programs' own code when it links with link-time optimisation:
+# GCC's ccXXXXXX.ltrans0.ltrans.o and ccXXXXXX.debug.temp.o, LLVM's lto-llvm-XXXXXX.o.
+COMPILER_TEMPORARY = re.compile(r"cc[A-Za-z0-9]{6}\.(ltrans[0-9]+\.ltrans|debug\.temp)\.o|lto-llvm-[A-Za-z0-9]+\.o")
 # The second archive is made at least this long after the first: a zip's times count in steps of 2 s.
 SECONDS_APART = 3
 
@@ -294,7 +308,8 @@ def source_time(git, source_dir):
 
 def linked_files(map_path, build_dir):
     """The names of the toolchain's archives and object files that a GNU ld map shows the link put
-    into the program: archives a member was taken from, object files loaded; not the build's own."""
+    into the program: archives a member was taken from, object files loaded; not the build's own,
+    nor the compiler's temporary ones."""
     names = set()
     section = ""
     with open(map_path, encoding="utf-8", errors="surrogateescape") as file:
@@ -308,8 +323,25 @@ def linked_files(map_path, build_dir):
                 names.add(line[len("LOAD "):])
     check(names, "%s lists nothing linked: not a GNU ld map" % map_path)
     build = os.path.realpath(build_dir) + os.sep
-    return {os.path.basename(name) for name in names
-            if os.path.isabs(name) and not os.path.realpath(name).startswith(build)}
+    return {os.path.basename(name) for name in names if os.path.isabs(name)
+            and not os.path.realpath(name).startswith(build) and not COMPILER_TEMPORARY.fullmatch(os.path.basename(name))}
+
+
+def check_notice(name, text, maps, build_dir, source_dir, crlf):
+    """The notice `text` names every library and object file of the toolchain that the linker's
+    `maps` of the build in `build_dir` show linked, and no folder of that build."""
+    if crlf:
+        check(b"\n" not in text.replace(b"\r\n", b""), "%s has line ends other than CR LF" % name)
+    words = set(re.findall(r"[^\s,]+", text.decode("utf-8")))
+    for map_path in maps:
+        linked = linked_files(map_path, build_dir)
+        check(linked, "%s: the link put nothing of the toolchain's into the program" % map_path)
+        missing = sorted(linked - words)
+        check(not missing, "%s does not name %s, which %s shows linked" % (name, missing, os.path.basename(map_path)))
+    # Written the same by every build of a commit: no folder of this one in it.
+    folders = [folder for folder in (build_dir, source_dir)
+               if os.path.realpath(folder).encode() in text or os.path.abspath(folder).encode() in text]
+    check(not folders, "%s names %s" % (name, folders))
 
 
 def parents(path):
@@ -339,13 +371,13 @@ def make_archive(cpack, build_dir, folder, platform, version, **options):
     return os.path.join(folder, expected), expected[:-len(suffix)] + suffix.split(".")[0]
 
 
-def second_build(options, folder, first_made, name=None, cxx_flags=None, mask=SECOND_UMASK):
+def second_build(options, folder, first_made, name=None, flags=None, mask=SECOND_UMASK):
     """A clean build of the same sources, copied into another folder (`name`,
     by default SECOND_CHECKOUT and SECOND_BUILD), with the first build's
-    settings (CMAKE_CXX_FLAGS `cxx_flags` when given), made and packaged
+    settings (and `flags`, {setting: value}, in place of theirs), made and packaged
     under umask `mask`, at least SECONDS_APART after the archive made at
-    `first_made`; returns its build folder, its archive's path and when that
-    was made. A repository's copy gets a clone of its commits, so that the
+    `first_made`; returns its source and build folders, its archive's path
+    and when that was made. A repository's copy gets a clone of its commits, so that the
     archive takes its time from the same commit."""
     source = os.path.join(folder, name + " sources" if name else SECOND_CHECKOUT)
     built_inside = os.path.realpath(options.build_dir).startswith(os.path.realpath(options.source_dir) + os.sep)
@@ -363,9 +395,9 @@ def second_build(options, folder, first_made, name=None, cxx_flags=None, mask=SE
     shutil.copytree(options.source_dir, source, ignore=left_out, dirs_exist_ok=True)
     build = os.path.join(folder, name or SECOND_BUILD)
     umask = dict(preexec_fn=lambda: os.umask(mask))
-    settings = options.setting
-    if cxx_flags is not None:
-        settings = [s for s in settings if not s.startswith("CMAKE_CXX_FLAGS=")] + ["CMAKE_CXX_FLAGS=" + cxx_flags]
+    flags = flags or {}
+    settings = [s for s in options.setting if s.split("=", 1)[0] not in flags]
+    settings += ["%s=%s" % flag for flag in flags.items()]
     configure = [options.cmake, "-S", source, "-B", build, "-G", options.generator, "-DBUILD_TESTING=OFF"]
     configure += ["-D" + setting for setting in settings]
     if options.toolchain_file:
@@ -376,7 +408,7 @@ def second_build(options, folder, first_made, name=None, cxx_flags=None, mask=SE
     time.sleep(max(0.0, first_made + SECONDS_APART - time.time()))
     archive, _ = make_archive(options.cpack, build, os.path.join(folder, os.path.basename(build) + " archive"),
                               options.platform, options.version, **umask)
-    return build, archive, time.time()
+    return source, build, archive, time.time()
 
 
 def same_builds(first, second, programs, first_archive, second_archive, what):
@@ -454,20 +486,8 @@ def checks(options, folder, archive, members, top, made):
                 check_linux_static(path[key], extracted(key), options.readelf)
 
     def notice_names_the_link():
-        text = members[path["notice"]][2]
-        if windows:
-            check(b"\n" not in text.replace(b"\r\n", b""), "%s has line ends other than CR LF" % layout["notice"])
-        words = set(re.findall(r"[^\s,]+", text.decode("utf-8")))
-        for map_path in options.link_map:
-            linked = linked_files(map_path, options.build_dir)
-            check(linked, "%s: the link put nothing of the toolchain's into the program" % map_path)
-            missing = sorted(linked - words)
-            check(not missing, "%s does not name %s, which %s shows linked" % (
-                layout["notice"], missing, os.path.basename(map_path)))
-        # Written the same by every build of a commit: no folder of this one in it.
-        folders = [folder for folder in (options.build_dir, options.source_dir)
-                   if os.path.realpath(folder).encode() in text or os.path.abspath(folder).encode() in text]
-        check(not folders, "%s names %s" % (layout["notice"], folders))
+        check_notice(layout["notice"], members[path["notice"]][2], options.link_map, options.build_dir,
+                     options.source_dir, windows)
 
     def news_names_version():
         with open(options.news, encoding="utf-8") as file:
@@ -518,14 +538,29 @@ def checks(options, folder, archive, members, top, made):
         check((result.returncode, result.stdout) == (0, TEST_OUTPUT.replace(b"\n", line_end)),
               "status %d, output %r" % (result.returncode, result.stdout))
 
+    builder_builds = []
+
     def reproducible():
         programs = [os.path.relpath(built, options.build_dir) for built in options.built]
-        build, second_archive, second_made = second_build(options, folder, made)
+        _, build, second_archive, second_made = second_build(options, folder, made)
         same_builds(options.build_dir, build, programs, archive, second_archive, "the second build")
-        flags = " ".join(word for word in (setting_value("CMAKE_CXX_FLAGS"), BUILDER_CXXFLAGS) if word)
-        one, one_archive, one_made = second_build(options, folder, second_made, BUILDER_FOLDERS[0], flags, 0o022)
-        other, other_archive, _ = second_build(options, folder, one_made, BUILDER_FOLDERS[1], flags)
-        same_builds(one, other, programs, one_archive, other_archive, "the builds with %s" % BUILDER_CXXFLAGS)
+        flags = {name: " ".join(word for word in (setting_value(name), extra) if word)
+                 for name, extra in zip(("CMAKE_CXX_FLAGS", "CMAKE_EXE_LINKER_FLAGS"), BUILDER_FLAGS[options.platform])}
+        one = second_build(options, folder, second_made, BUILDER_FOLDERS[0], flags, 0o022)
+        builder_builds.append(one)
+        other = second_build(options, folder, one[3], BUILDER_FOLDERS[1], flags)
+        same_builds(one[1], other[1], programs, one[2], other[2], "the builds with %s" % " and ".join(
+            BUILDER_FLAGS[options.platform]))
+
+    def builder_archive():
+        check(builder_builds, "no build with a builder's flags was made")
+        source, build, builder, _ = builder_builds[0]
+        builder_members = archive_members(builder)
+        files = sorted(name for name, (is_folder, _, _) in members.items() if not is_folder)
+        got = sorted(name for name, (is_folder, _, _) in builder_members.items() if not is_folder)
+        check(got == files, "files %s, expected those of this build's archive, %s" % (got, files))
+        maps = [os.path.join(build, os.path.relpath(map_path, options.build_dir)) for map_path in options.link_map]
+        check_notice(layout["notice"], builder_members[path["notice"]][2], maps, build, source, windows)
 
     def setting_value(name):
         values = [s.split("=", 1)[1] for s in options.setting if s.startswith(name + "=")]
@@ -567,6 +602,8 @@ def checks(options, folder, archive, members, top, made):
     if options.second_build:
         yield "a second clean build in another folder, under another umask and later, gives the same programs," \
             " archive and SHA-256 file, and so do two with a builder's flags and -g", reproducible
+        yield "the archive of the builds with a builder's flags holds the same files, and its notice names what" \
+            " their links took", builder_archive
 
 
 def outcomes(options, folder):
