@@ -41,27 +41,53 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT "${PROJECT_SOURCE_DIR}${PROJECT_
 endif()
 
 # Hardening. On Linux a stack protector on functions with arrays or
-# addresses of locals, and the C library's checked functions where
-# optimisation gives them the sizes: not under the sanitizers, which check
-# more and clash with them, nor where the builder or the compiler already
-# chose a level. Linux programs are position independent (see
-# sortkeys_link_static too) and their relocations read-only once made.
+# addresses of locals; stack clash protection, which touches each page of
+# a frame larger than one, so that no frame reaches past the guard page
+# below the stack; control-flow protection, which marks the targets of
+# indirect branches (IBT) and asks for a shadow stack (SHSTK); each where
+# the compiler takes it. And the C library's checked functions where
+# optimisation gives them the sizes, at level 3 (sizes known only at run
+# time too) where the C library and the compiler have it, else 2: not
+# under the sanitizers, which check more and clash with them, nor where the
+# builder or the compiler already chose a level. Linux programs are
+# position independent (see sortkeys_link_static too) and their
+# relocations read-only once made.
 # Windows programs keep ASLR and DEP. MinGW-w64's stack protector and
 # checked functions come from libssp, which imports ADVAPI32.dll for its
 # guard's random value: not taken, the programs import only KERNEL32.dll
 # and msvcrt.dll.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   target_compile_options(sortkeys_build_flags INTERFACE -fstack-protector-strong)
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-fstack-clash-protection SORTKEYS_STACK_CLASH_PROTECTION)
+  if(SORTKEYS_STACK_CLASH_PROTECTION)
+    target_compile_options(sortkeys_build_flags INTERFACE -fstack-clash-protection)
+  endif()
+  check_cxx_compiler_flag(-fcf-protection SORTKEYS_CF_PROTECTION)
+  if(SORTKEYS_CF_PROTECTION)
+    target_compile_options(sortkeys_build_flags INTERFACE -fcf-protection)
+  endif()
   include(CheckCXXSourceCompiles)
   set(CMAKE_REQUIRED_FLAGS -O2)
   check_cxx_source_compiles("#ifdef _FORTIFY_SOURCE
 #error the builder's level stands
 #endif
 int main() { return 0; }" SORTKEYS_FORTIFY_UNSET)
+  # glibc says which level it takes from this compiler (older ones warn at 3).
+  set(CMAKE_REQUIRED_FLAGS "-O2 -D_FORTIFY_SOURCE=3")
+  check_cxx_source_compiles("#include <cstdio>
+#if !defined __USE_FORTIFY_LEVEL || __USE_FORTIFY_LEVEL < 3
+#error no level 3 here
+#endif
+int main() { return 0; }" SORTKEYS_FORTIFY_3)
   unset(CMAKE_REQUIRED_FLAGS)
+  set(SORTKEYS_FORTIFY_LEVEL 2)
+  if(SORTKEYS_FORTIFY_3)
+    set(SORTKEYS_FORTIFY_LEVEL 3)
+  endif()
   if(SORTKEYS_FORTIFY_UNSET AND NOT SORTKEYS_SANITIZED AND NOT SORTKEYS_FUZZ)
     target_compile_definitions(sortkeys_build_flags INTERFACE
-      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=${SORTKEYS_FORTIFY_LEVEL}>)
   endif()
   target_link_options(sortkeys_build_flags INTERFACE -Wl,-z,relro,-z,now)
 elseif(MINGW)

@@ -89,6 +89,12 @@ EARLIEST_ZIP_TIME = 315532800
 # Objects the compiler makes from the programs' own code when it links with link-time optimisation:
 # GCC's ccXXXXXX.ltrans0.ltrans.o and ccXXXXXX.debug.temp.o, LLVM's lto-llvm-XXXXXX.o.
 COMPILER_TEMPORARY = re.compile(r"cc[A-Za-z0-9]{6}\.(ltrans[0-9]+\.ltrans|debug\.temp)\.o|lto-llvm-[A-Za-z0-9]+\.o")
+# A program marked for the processor's control-flow enforcement has both in its properties.
+CET_FEATURES = ("IBT", "SHSTK")
+# A frame grown by a page, 4 KiB, and the page touched at once (GCC ors 0 into it, Clang stores 0), as
+# GNU objdump and llvm-objdump write them.
+PAGE_STEP = re.compile(r"subq? \$(0x1000|4096), ?%rsp$")
+PAGE_TOUCH = re.compile(r"(orq?|movq?) \$(0x)?0, ?(-?(0x)?[0-9a-f]+)?\(%rsp\)$")
 # The second archive is made at least this long after the first: a zip's times count in steps of 2 s.
 SECONDS_APART = 3
 
@@ -306,25 +312,114 @@ def source_time(git, source_dir):
     return int(log.stdout) if log.returncode == 0 and log.stdout.strip().isdigit() else FALLBACK_TIME
 
 
-def linked_files(map_path, build_dir):
-    """The names of the toolchain's archives and object files that a GNU ld map shows the link put
-    into the program: archives a member was taken from, object files loaded; not the build's own,
-    nor the compiler's temporary ones."""
-    names = set()
+def linked_inputs(map_path, build_dir):
+    """(real path, member or None) of each archive member and object file of the toolchain that a
+    GNU ld map shows the link put into the program; not the build's own, nor the compiler's
+    temporary ones."""
+    inputs = set()
     section = ""
     with open(map_path, encoding="utf-8", errors="surrogateescape") as file:
         for line in file.read().splitlines():
-            if line and not line[0].isspace() and not re.match(r"\S+\.a\(|LOAD ", line):
+            if line and not line[0].isspace() and not re.match(r"\S+\.a\(|LOAD |(START|END) GROUP$", line):
                 section = line
-            member = re.match(r"(\S.*?\.a)\([^()]*\)(\s|$)", line)
+            member = re.match(r"(\S.*?\.a)\(([^()]*)\)(\s|$)", line)
             if section.startswith("Archive member included") and member:
-                names.add(member.group(1))
+                inputs.add((member.group(1), member.group(2)))
             elif section.startswith("Linker script") and re.match(r"LOAD .*\.o(bj)?$", line):
-                names.add(line[len("LOAD "):])
-    check(names, "%s lists nothing linked: not a GNU ld map" % map_path)
+                inputs.add((line[len("LOAD "):], None))
+    check(inputs, "%s lists nothing linked: not a GNU ld map" % map_path)
     build = os.path.realpath(build_dir) + os.sep
-    return {os.path.basename(name) for name in names if os.path.isabs(name)
+    return {(os.path.realpath(name), member) for name, member in inputs if os.path.isabs(name)
             and not os.path.realpath(name).startswith(build) and not COMPILER_TEMPORARY.fullmatch(os.path.basename(name))}
+
+
+def linked_files(map_path, build_dir):
+    """The names of the toolchain's archives and object files that the map shows put into the
+    program: archives a member was taken from, object files loaded."""
+    return {os.path.basename(name) for name, _ in linked_inputs(map_path, build_dir)}
+
+
+def cet_marked(readelf, path):
+    """{member, or None for an object file or a program: whether its properties name both IBT and
+    SHSTK} of an object file, an archive or a program."""
+    marked, part = {None: False}, None
+    for line in readelf_lines(readelf, "-n", path):
+        member = re.match(r"File: .*\(([^()]*)\)$", line)
+        if member:
+            part = member.group(1)
+        elif "x86 feature:" in line:
+            features = line.split("x86 feature:", 1)[1].replace(",", " ").split()
+            marked[part] = all(feature in features for feature in CET_FEATURES)
+    return marked
+
+
+def unmarked_inputs(inputs, readelf):
+    """The toolchain's files among `inputs` that carry no CET marking, with how many of an
+    archive's members the link took lack it."""
+    members = {}
+    for name, member in inputs:
+        members.setdefault(name, set()).add(member)
+    unmarked = []
+    for name in sorted(members):
+        marked = cet_marked(readelf, name)
+        taken = members[name] - {None}
+        lacking = [member for member in taken if not marked.get(member)]
+        if lacking:
+            unmarked.append("%s (%d of the %d members taken)" % (os.path.basename(name), len(lacking), len(taken)))
+        elif not taken and not marked[None]:
+            unmarked.append(os.path.basename(name))
+    return unmarked
+
+
+def check_cet(name, path, map_path, build_dir, readelf):
+    """The program is marked for IBT and SHSTK. A link marks a program only where every object in it
+    is marked: where it is not, the toolchain's files without the marking are named, and there must
+    be some."""
+    if cet_marked(readelf, path)[None]:
+        return
+    unmarked = unmarked_inputs(linked_inputs(map_path, build_dir), readelf)
+    check(unmarked, "%s carries no CET marking (IBT, SHSTK), though every file of the toolchain linked into it"
+          " has it" % name)
+    print("NOTE %s carries no CET marking (IBT, SHSTK): the link marks a program only where every object in it"
+          " is marked, and these of the toolchain are not: %s" % (name, ", ".join(unmarked)))
+
+
+def disassembly(objdump, path):
+    """The program's instructions, each as its words with single blanks, and the function each is in."""
+    result = subprocess.run([objdump, "-d", "--no-show-raw-insn", path], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "objdump -d failed: %s" % result.stderr[-2000:])
+    code, function = [], None
+    for line in result.stdout.splitlines():
+        start = re.match(r"[0-9a-f]+ <(.*)>:$", line)
+        if start:
+            function = start.group(1)
+        elif re.match(r"\s+[0-9a-f]+:", line):
+            code.append((function, " ".join(line.split(":", 1)[1].split("#")[0].split())))
+    return code
+
+
+def check_stack_clash(probe, objdump):
+    """Code built with the programs' flags (the probe's) grows a frame of more than a page a page at
+    a time, touching each, as stack clash protection does."""
+    code = [instruction for _, instruction in disassembly(objdump, probe)]
+    check(any(PAGE_STEP.match(step) and PAGE_TOUCH.match(touch) for step, touch in zip(code, code[1:])),
+          "%s: no frame grows a page at a time (no stack clash protection)" % os.path.basename(probe))
+
+
+def check_fortify_3(probe, objdump):
+    """Code built with the programs' flags (the probe's) checks a copy into a block whose size is
+    known only at run time, as _FORTIFY_SOURCE=3 does and 2 does not."""
+    result = subprocess.run([objdump, "-T", probe], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "objdump -T failed: %s" % result.stderr[-2000:])
+    check("__memcpy_chk" in result.stdout, "%s: its copy into a block is not checked (no level 3)" %
+          os.path.basename(probe))
+
+
+def check_end_branches(programs, objdump):
+    """Control-flow protection puts an end branch where each program's main begins."""
+    for program in programs:
+        code = [instruction for function, instruction in disassembly(objdump, program) if function == "main"]
+        check(code[:1] == ["endbr64"], "%s: main begins with %s, not endbr64" % (os.path.basename(program), code[:1]))
 
 
 def check_notice(name, text, maps, build_dir, source_dir, crlf):
@@ -540,6 +635,13 @@ def checks(options, folder, archive, members, top, made):
 
     builder_builds = []
 
+    def cet():
+        check_end_branches(options.protected, options.objdump)
+        for key in ("sortkeys", "test"):
+            maps = [m for m in options.link_map if os.path.basename(m) == os.path.basename(layout[key]) + ".map"]
+            check(len(maps) == 1, "no linker map of %s among %s" % (layout[key], options.link_map))
+            check_cet(layout[key], extracted(key), maps[0], options.build_dir, options.readelf)
+
     def reproducible():
         programs = [os.path.relpath(built, options.build_dir) for built in options.built]
         _, build, second_archive, second_made = second_build(options, folder, made)
@@ -595,6 +697,15 @@ def checks(options, folder, archive, members, top, made):
     if options.protected:
         yield "the programs' code has the stack protector%s" % (" and checked functions" if options.fortified else ""), \
             lambda: check_protected(options.protected, options.objdump, options.fortified)
+    if options.stack_clash:
+        yield "code built with the programs' flags grows a large frame a page at a time (stack clash protection)", \
+            lambda: check_stack_clash(options.hardening_probe, options.objdump)
+    if options.fortify_level >= 3:
+        yield "code built with the programs' flags checks a copy of a size known at run time (_FORTIFY_SOURCE=3)", \
+            lambda: check_fortify_3(options.hardening_probe, options.objdump)
+    if options.cf_protection:
+        yield "the programs' main begins with an end branch, and each packaged program is marked for IBT and" \
+            " SHSTK or the toolchain's files without the marking are named", cet
     yield "the packaged sortkeys sorts a keywords file", sortkeys_runs
     if windows:
         yield "the packaged sortkeys sorts the packaged sample", sample_sorted
@@ -648,6 +759,10 @@ def main():
     parser.add_argument("--protected", action="append", default=[],
                         help="a program, built like the shipped ones, that must have the stack protector")
     parser.add_argument("--fortified", action="store_true", help="the build uses the C library's checked functions")
+    parser.add_argument("--hardening-probe", help="a program built with the programs' flags from hardening_probe.cpp")
+    parser.add_argument("--stack-clash", action="store_true", help="the build has stack clash protection")
+    parser.add_argument("--fortify-level", type=int, default=0, help="the level of the checked functions")
+    parser.add_argument("--cf-protection", action="store_true", help="the build has control-flow protection")
     options = parser.parse_args()
     isolate_git()
     options.emulator = absolute_words(options.emulator)
