@@ -303,11 +303,17 @@ def repository_of_its_own(git, source_dir):
 
 def source_time(git, source_dir):
     """The time the archive's entries must carry: SOURCE_DATE_EPOCH when set, else the time of the
-    commit of the sources when they are a repository of their own, else the fixed one."""
+    commit of the sources when they are a repository of their own, else the one in their
+    SOURCE_DATE_EPOCH file (an unpacked source archive's), else the fixed one."""
     if os.environ.get("SOURCE_DATE_EPOCH", "").isdigit():
         return int(os.environ["SOURCE_DATE_EPOCH"])
     if not repository_of_its_own(git, source_dir):
-        return FALLBACK_TIME
+        try:
+            with open(os.path.join(source_dir, "SOURCE_DATE_EPOCH"), encoding="ascii") as file:
+                recorded = file.readline().strip()
+        except OSError:
+            recorded = ""
+        return int(recorded) if recorded.isdigit() else FALLBACK_TIME
     log = subprocess.run([git, "-C", source_dir, "log", "-1", "--format=%ct"], capture_output=True, text=True)
     return int(log.stdout) if log.returncode == 0 and log.stdout.strip().isdigit() else FALLBACK_TIME
 
