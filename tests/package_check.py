@@ -71,8 +71,9 @@ SECOND_BUILD = "zweiter Build & ключ"
 # Its files and folders are made readable by their owner only, unlike the first build's.
 SECOND_UMASK = 0o077
 # Flags a builder adds, debug information among them: two more builds with them, in folders of other
-# names and lengths, must agree with each other. On Linux, what dpkg-buildflags gives on Ubuntu 24.04
-# for amd64 (CPPFLAGS appended to CXXFLAGS, as debhelper does for CMake), without its maps of the
+# names and lengths, must agree with each other. On Linux, Ubuntu's for amd64: dpkg-buildflags' Ubuntu
+# vendor flags (CPPFLAGS appended to CXXFLAGS, as debhelper does for CMake) with what Ubuntu 24.04
+# adds (frame pointers, stack clash and control-flow protection, level 3), without the maps of the
 # package's folder; on Windows a stack protector and the checked functions.
 BUILDER_FLAGS = {
     "linux": ("-g -O2 -fno-omit-frame-pointer -mno-omit-leaf-frame-pointer -flto=auto -ffat-lto-objects "
