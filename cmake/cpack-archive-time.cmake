@@ -7,6 +7,7 @@
 # SOURCE_DATE_EPOCH file that the source archive carries; else a fixed
 # time, with git's reason. CPack's archive writer reads SOURCE_DATE_EPOCH
 # from this process's environment.
+# cpack reads this for its source package too, which is refused.
 if(CPACK_INSTALLED_DIRECTORIES)
   message(FATAL_ERROR "cpack's source package would hold the source folder as it lies, build folders and all: "
                       "the dist target makes the source archive (cmake --build <build folder> --target dist)")

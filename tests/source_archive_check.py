@@ -11,7 +11,8 @@ whatever git configuration the user has (the suite gives it a
 contributor's). Unpacked, with git hidden (not found by CMake, GIT_DIR
 pointing nowhere), it builds out of tree with a distribution's flags,
 passes its own suite, and packages to the same binary archive, byte for
-byte, as the clone built with those flags.
+byte, as the clone built with those flags. cpack's own source package,
+which would pack the source folder as it lies, is refused.
 """
 
 import argparse
@@ -170,6 +171,15 @@ def outcomes(options, folder, contributor):
         check(archives["clone"][0] == archives["unpacked"][0], "the archives differ; the clone's cpack said %s, the"
               " unpacked sources' %s" % (archives["clone"][1], archives["unpacked"][1]))
 
+    def cpack_source_refused():
+        output = os.path.join(folder, "cpack source package")
+        result = subprocess.run([options.cpack, "--config", "CPackSourceConfig.cmake", "-B", output], cwd=build,
+                                capture_output=True, text=True, timeout=120)
+        made_here = sorted(os.listdir(output)) if os.path.isdir(output) else []
+        check(result.returncode != 0 and "dist target" in result.stdout + result.stderr,
+              "status %d, output %s" % (result.returncode, (result.stdout + result.stderr)[-1000:]))
+        check(not [entry for entry in made_here if entry != "_CPack_Packages"], "cpack made %s" % made_here)
+
     yield from outcomes_of([
         ("the archive is the same bytes twice in one clone and once in another", same_bytes),
         ("its SHA-256 file matches it", checksum),
@@ -178,6 +188,7 @@ def outcomes(options, folder, contributor):
         ("unpacked, with git hidden, it builds out of tree with a distribution's flags and passes its suite",
          unpacked_builds),
         ("the unpacked sources package to the clone's binary archive, byte for byte", same_binary_archive),
+        ("cpack's source package is refused, naming the dist target", cpack_source_refused),
     ], (OSError, subprocess.SubprocessError, tarfile.TarError))
 
 
