@@ -1,5 +1,7 @@
 #include "record_block.h"
 
+#include "memory_hint.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -33,6 +35,7 @@ bool record_block_heap_resize(RecordBlock* block, std::size_t size)
                 block->base = static_cast<char*>(resized);
                 block->size = size;
                 block->available = size + ahead;
+                memory_hint_bulk(block->base, block->available);
                 return true;
             }
         }

@@ -7,6 +7,7 @@
 #include "keyword_tree.h"
 #include "keyword_tree_sorted.h"
 #include "list_output.h"
+#include "memory_hint.h"
 #include "prefetch.h"
 #include "record_block.h"
 #include "text_sort.h"
@@ -188,6 +189,8 @@ KeywordNode* records_tree_build(const RecordBuffer* records, KeywordNode** nodes
         *failed = true;
         return nullptr;
     }
+    memory_hint_bulk(items, count * sizeof(TextSortItem));
+    memory_hint_bulk(scratch, count * sizeof(TextSortItem));
     const char* text = records->block.base;
     for (std::size_t i = 0; i < count; ++i) {
         items[i] = TextSortItem{text_sort_key(text), text};
@@ -201,6 +204,7 @@ KeywordNode* records_tree_build(const RecordBuffer* records, KeywordNode** nodes
         *failed = true;
         return nullptr;
     }
+    memory_hint_bulk(*nodes, count * sizeof(KeywordNode));
     for (std::size_t i = 0; i < count; ++i)
         (*nodes)[i].text = items[i].text;
     std::free(items);
@@ -279,9 +283,11 @@ int sortkeys_run(std::FILE* in, const MessageName* name, std::FILE* out)
     // The array comes last, after the sort's own memory is given back.
     const char** sorted = nullptr;
     if (outcome == ReadOutcome::complete) {
-        sorted = static_cast<const char**>(std::malloc(sizeof(const char*) * (records.count > 0 ? records.count : 1)));
+        const std::size_t bytes = sizeof(const char*) * (records.count > 0 ? records.count : 1);
+        sorted = static_cast<const char**>(std::malloc(bytes));
         if (sorted == nullptr)
             outcome = ReadOutcome::out_of_memory;
+        memory_hint_bulk(sorted, bytes);
     }
 
     if (outcome == ReadOutcome::complete) {

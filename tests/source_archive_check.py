@@ -157,9 +157,17 @@ def outcomes(options, folder, contributor):
 
     def same_binary_archive():
         check(built, "the unpacked sources were not built")
-        run_step([options.cmake, "--build", build], "the build of the clone", env=flags)
+        # The archive holds the commit; sources with changes not committed
+        # are compared with a clone of the commit as it is.
+        compared = build
+        if git_output(options, options.source_dir, "status", "--porcelain").strip():
+            pristine = os.path.join(folder, "commit clone")
+            run_step([options.git, "clone", "--quiet", "--shared", options.source_dir, pristine],
+                     "cloning the commit")
+            compared = configured(options, pristine, pristine + " build", flags, "BUILD_TESTING=OFF")
+        run_step([options.cmake, "--build", compared], "the build of the clone", env=flags)
         archives = {}
-        for what, directory, environment in (("clone", build, flags),
+        for what, directory, environment in (("clone", compared, flags),
                                              ("unpacked", built["unpacked"], dict(flags, GIT_DIR=NO_REPOSITORY))):
             output = run_step([options.cpack, "-B", os.path.join(folder, what + " archive")], "cpack of the " + what,
                               cwd=directory, env=environment)
