@@ -217,7 +217,9 @@ TEST(RecordBlock, GrowsWithFewMovesWhereTheAddressSpaceIsCutUp)
         int holes;
         std::size_t hole;
         // The end of the first hole is held until the blocks have their
-        // first reservation, so that the space after it is free.
+        // first reservation, so that the space after it is free. Wine
+        // finds room for a reservation only where a unit (64 KiB) more is
+        // free: what is left is a unit larger than the reservation.
         std::size_t held;
         int blocks;
         std::size_t grown;
@@ -225,7 +227,7 @@ TEST(RecordBlock, GrowsWithFewMovesWhereTheAddressSpaceIsCutUp)
     };
     const Layout layouts[] = {
         // 16 MiB, extended to 32 and to 64 MiB in place.
-        {"free space after the block", 1, 64 * MIB, 48 * MIB, 1, 64 * MIB, 0},
+        {"free space after the block", 1, 64 * MIB + GAP, 48 * MIB, 1, 64 * MIB, 0},
         // 16, 32 and 40 MiB: at most one move for each.
         {"one block in holes of 40 MiB", 3, 40 * MIB, 0, 1, 39 * MIB, 2},
         // The blocks start side by side and take turns in the holes.
