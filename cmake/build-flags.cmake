@@ -30,27 +30,62 @@ if(NOT MSVC)
   target_compile_options(sortkeys_build_flags INTERFACE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 endif()
+# With link-time optimisation GCC compiles again when it links, and names
+# the folder it links in, so the link needs the same maps. Its lto-wrapper
+# hands them to make in single quotes: a folder whose name holds one would
+# fail the link, so it builds without them (its debug information then
+# names the folder).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT "${PROJECT_SOURCE_DIR}${PROJECT_BINARY_DIR}" MATCHES "'")
+  target_link_options(sortkeys_build_flags INTERFACE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+endif()
 
 # Hardening. On Linux a stack protector on functions with arrays or
-# addresses of locals, and the C library's checked functions where
-# optimisation gives them the sizes: not under the sanitizers, which check
-# more and clash with them, nor where the builder or the compiler already
-# chose a level. Linux programs are position independent (see
-# sortkeys_link_static too) and their relocations read-only once made.
+# addresses of locals; stack clash protection, which touches each page of
+# a frame larger than one, so that no frame reaches past the guard page
+# below the stack; control-flow protection, which marks the targets of
+# indirect branches (IBT) and asks for a shadow stack (SHSTK); each where
+# the compiler takes it. And the C library's checked functions where
+# optimisation gives them the sizes, at level 3 (sizes known only at run
+# time too) where the C library and the compiler have it, else 2: not
+# under the sanitizers, which check more and clash with them, nor where the
+# builder or the compiler already chose a level. Linux programs are
+# position independent (see sortkeys_link_static too) and their
+# relocations read-only once made.
 # Windows programs keep ASLR and DEP, and have a stack protector of their
 # own (see the MinGW branch).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   target_compile_options(sortkeys_build_flags INTERFACE -fstack-protector-strong)
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-fstack-clash-protection SORTKEYS_STACK_CLASH_PROTECTION)
+  if(SORTKEYS_STACK_CLASH_PROTECTION)
+    target_compile_options(sortkeys_build_flags INTERFACE -fstack-clash-protection)
+  endif()
+  check_cxx_compiler_flag(-fcf-protection SORTKEYS_CF_PROTECTION)
+  if(SORTKEYS_CF_PROTECTION)
+    target_compile_options(sortkeys_build_flags INTERFACE -fcf-protection)
+  endif()
   include(CheckCXXSourceCompiles)
   set(CMAKE_REQUIRED_FLAGS -O2)
   check_cxx_source_compiles("#ifdef _FORTIFY_SOURCE
 #error the builder's level stands
 #endif
 int main() { return 0; }" SORTKEYS_FORTIFY_UNSET)
+  # glibc says which level it takes from this compiler (older ones warn at 3).
+  set(CMAKE_REQUIRED_FLAGS "-O2 -D_FORTIFY_SOURCE=3")
+  check_cxx_source_compiles("#include <cstdio>
+#if !defined __USE_FORTIFY_LEVEL || __USE_FORTIFY_LEVEL < 3
+#error no level 3 here
+#endif
+int main() { return 0; }" SORTKEYS_FORTIFY_3)
   unset(CMAKE_REQUIRED_FLAGS)
+  set(SORTKEYS_FORTIFY_LEVEL 2)
+  if(SORTKEYS_FORTIFY_3)
+    set(SORTKEYS_FORTIFY_LEVEL 3)
+  endif()
   if(SORTKEYS_FORTIFY_UNSET AND NOT SORTKEYS_SANITIZED AND NOT SORTKEYS_FUZZ)
     target_compile_definitions(sortkeys_build_flags INTERFACE
-      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=${SORTKEYS_FORTIFY_LEVEL}>)
   endif()
   target_link_options(sortkeys_build_flags INTERFACE -Wl,-z,relro,-z,now)
 elseif(MINGW)

@@ -95,3 +95,13 @@ set(CPACK_SORTKEYS_NORMALIZER ${PROJECT_SOURCE_DIR}/cmake/normalize_archive.py)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-archive-time.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-normalize-archive.cmake)
 include(CPack)
+
+# The source archive: `cmake --build <folder> --target dist` makes
+# sortkeys-VERSION.tar.gz in the build folder from the commit checked out
+# (cpack's own source package, package_source, would pack the source folder
+# as it lies, build folders and all, and refuses).
+add_custom_target(dist
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DNAME=sortkeys-${PROJECT_VERSION}
+          -DOUTPUT_DIR=${PROJECT_BINARY_DIR} "-DGIT=${GIT_EXECUTABLE}" -P ${PROJECT_SOURCE_DIR}/cmake/source-archive.cmake
+  COMMENT "Making the source archive"
+  VERBATIM)

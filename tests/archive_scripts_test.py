@@ -24,7 +24,7 @@ import tarfile
 import tempfile
 import zipfile
 
-from case_report import check, outcomes_of, report
+from case_report import check, isolate_git, outcomes_of, report
 
 # 1980-01-01 00:00:00 UTC, the earliest time a zip holds.
 EARLIEST_ZIP_TIME = 315532800
@@ -259,6 +259,7 @@ def main():
     parser.add_argument("--cpack", required=True)
     parser.add_argument("--git", default="", help="git, when it was found")
     options = parser.parse_args()
+    isolate_git()
     options.scripts = os.path.abspath(options.scripts)
     options.normalizer = os.path.join(options.scripts, "normalize_archive.py")
     with tempfile.TemporaryDirectory() as folder:

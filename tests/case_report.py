@@ -17,6 +17,16 @@ def check(condition, message):
         raise Failure(message)
 
 
+def isolate_git():
+    """Makes git, and the cmake and cpack runs that call it, read neither the user's nor the
+    system's configuration: a contributor's safe.directory, core.autocrlf or tar.umask would
+    change what git accepts and writes."""
+    for name in [name for name in os.environ if name.startswith("GIT_CONFIG")]:
+        del os.environ[name]
+    os.environ["GIT_CONFIG_GLOBAL"] = os.devnull
+    os.environ["GIT_CONFIG_NOSYSTEM"] = "1"
+
+
 def absolute_words(words):
     """Command words that name files, made absolute: cases run in folders of their own."""
     return [os.path.abspath(word) if os.path.exists(word) else word for word in words]

@@ -8,7 +8,8 @@ must land in usr/bin, usr/libexec/sortkeys, usr/share/doc/sk or
 usr/share/man, and these must be there: the two programs, README.md,
 LICENSE, the sample examples/keywords.txt (as in the sources) and the
 manual page. The programs installed with --strip have no symbol table; the
-others keep theirs.
+others keep theirs. A second build, configured as if Python 3 were not
+installed, must install exactly the same files, byte for byte.
 """
 
 import argparse
@@ -21,6 +22,8 @@ from case_report import check, outcomes_of, report, tools_missing
 
 SETTINGS = ["CMAKE_INSTALL_PREFIX=/usr", "CMAKE_INSTALL_BINDIR=/usr/bin", "CMAKE_INSTALL_DOCDIR=share/doc/sk",
             "BUILD_TESTING=OFF"]
+# What a build gets where Python 3 is not installed.
+WITHOUT_PYTHON = "CMAKE_DISABLE_FIND_PACKAGE_Python3=ON"
 FOLDERS = ("usr/bin", "usr/libexec/sortkeys", "usr/share/doc/sk", "usr/share/man")
 PROGRAMS = ("usr/bin/sortkeys", "usr/libexec/sortkeys/test")
 DOCUMENTS = ("usr/share/doc/sk/README.md", "usr/share/doc/sk/LICENSE", "usr/share/doc/sk/examples/keywords.txt",
@@ -38,6 +41,15 @@ def installed_files(root):
                   for top, _, names in os.walk(root) for name in names)
 
 
+def installed_contents(root):
+    """{path relative to `root`: bytes} of the files under it."""
+    contents = {}
+    for name in installed_files(root):
+        with open(os.path.join(root, name), "rb") as file:
+            contents[name] = file.read()
+    return contents
+
+
 def has_symbol_table(readelf, path):
     result = subprocess.run([readelf, "-S", "-W", path], capture_output=True, text=True, timeout=60)
     check(result.returncode == 0, "readelf -S %s failed: %s" % (path, result.stderr[-2000:]))
@@ -47,13 +59,20 @@ def has_symbol_table(readelf, path):
 def outcomes(options, folder):
     build = os.path.join(folder, "build")
     roots = {strip: os.path.join(folder, "stripped" if strip else "plain") for strip in (True, False)}
-    try:
+    no_python = os.path.join(folder, "without Python")
+
+    def build_and_install(build, settings, root, strip):
         configure = [options.cmake, "-S", options.source_dir, "-B", build, "-G", options.generator]
-        run_step(configure + ["-D" + setting for setting in options.setting + SETTINGS], "configuring")
-        run_step([options.cmake, "--build", build], "the build")
-        for strip, root in roots.items():
-            run_step([options.cmake, "--install", build] + (["--strip"] if strip else []),
-                     "the install", env=dict(os.environ, DESTDIR=root))
+        run_step(configure + ["-D" + setting for setting in options.setting + SETTINGS + settings],
+                 "configuring in %s" % os.path.basename(build))
+        run_step([options.cmake, "--build", build], "the build in %s" % os.path.basename(build))
+        run_step([options.cmake, "--install", build] + (["--strip"] if strip else []),
+                 "the install", env=dict(os.environ, DESTDIR=root))
+
+    try:
+        build_and_install(build, [], roots[True], True)
+        run_step([options.cmake, "--install", build], "the install", env=dict(os.environ, DESTDIR=roots[False]))
+        build_and_install(os.path.join(folder, "build without Python"), [WITHOUT_PYTHON], no_python, True)
     except Exception as error:  # noqa: BLE001 - any failure to install is the finding
         yield "configuring, building and installing", str(error)
         return
@@ -73,12 +92,20 @@ def outcomes(options, folder):
         tables = [name for name in PROGRAMS if has_symbol_table(options.readelf, os.path.join(roots[strip], name))]
         check(tables == ([] if strip else list(PROGRAMS)), "programs with a symbol table: %s" % tables)
 
+    def same_without_python():
+        with_python, without = installed_contents(roots[True]), installed_contents(no_python)
+        check(sorted(with_python) == sorted(without), "only with Python: %s; only without: %s" % (
+            sorted(set(with_python) - set(without)), sorted(set(without) - set(with_python))))
+        differing = sorted(name for name in with_python if with_python[name] != without[name])
+        check(not differing, "without Python these differ: %s" % differing)
+
     yield from outcomes_of([
         ("with --strip every file lands in its folder, the example too", lambda: in_place(roots[True])),
         ("without --strip every file lands in its folder, the example too", lambda: in_place(roots[False])),
         ("the installed example is the sample", sample_as_source),
         ("with --strip the installed programs are stripped", lambda: stripped(True)),
         ("without --strip the installed programs keep their symbols", lambda: stripped(False)),
+        ("a build without Python installs the same files", same_without_python),
     ], (OSError, subprocess.SubprocessError))
 
 

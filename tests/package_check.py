@@ -22,7 +22,10 @@ bin/, where it would shadow the shell's test. For a Release build without
 sanitizers, a second clean build, from a copy of the sources in another
 folder, under another umask and packaged a few seconds later, must give
 byte-identical programs, archive and SHA-256 file; so must two more, made
-with a builder's flags and -g added, in folders of other names and lengths.
+with a distribution's flags added (on Linux Ubuntu's: -g, link-time
+optimisation, the hardening flags), in folders of other names and lengths,
+whose archive must hold the same files, its notice naming what their links
+took.
 The programs taken out of the archive are then run once each.
 """
 
@@ -40,7 +43,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-from case_report import Failure, absolute_words, check, outcomes_of, report, tools_missing
+from case_report import Failure, absolute_words, check, isolate_git, outcomes_of, report, tools_missing
 
 LAYOUT = {
     "windows": dict(suffix="win32.zip", sortkeys="bin/sortkeys.exe", test="bin/test.exe", readme="README.txt",
@@ -70,13 +73,31 @@ SECOND_BUILD = "zweiter Build & ключ"
 # Its files and folders are made readable by their owner only, unlike the first build's.
 SECOND_UMASK = 0o077
 # Flags a builder adds, debug information among them: two more builds with them, in folders of other
-# names and lengths, must agree with each other.
-BUILDER_CXXFLAGS = "-g -O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2"
-BUILDER_FOLDERS = ("b", "a builder's folder, longer")
+# names and lengths, must agree with each other. On Linux, Ubuntu's for amd64: dpkg-buildflags' Ubuntu
+# vendor flags (CPPFLAGS appended to CXXFLAGS, as debhelper does for CMake) with what Ubuntu 24.04
+# adds (frame pointers, stack clash and control-flow protection, level 3), without the maps of the
+# package's folder; on Windows a stack protector and the checked functions.
+BUILDER_FLAGS = {
+    "linux": ("-g -O2 -fno-omit-frame-pointer -mno-omit-leaf-frame-pointer -flto=auto -ffat-lto-objects "
+              "-fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security -fcf-protection "
+              "-Wdate-time -D_FORTIFY_SOURCE=3", "-Wl,-Bsymbolic-functions -flto=auto -ffat-lto-objects -Wl,-z,relro"),
+    "windows": ("-g -O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2", ""),
+}
+# No ' in them: GCC's link-time optimisation cannot take it (see cmake/build-flags.cmake).
+BUILDER_FOLDERS = ("b", "the builder folder, longer")
 # The archive time of sources that are no repository of their own: 2026-01-01 00:00:00 UTC.
 FALLBACK_TIME = 1767225600
 # The earliest time a zip holds, 1980-01-01 00:00:00 UTC: an earlier SOURCE_DATE_EPOCH gives it.
 EARLIEST_ZIP_TIME = 315532800
+# Objects the compiler makes from the programs' own code when it links with link-time optimisation:
+# GCC's ccXXXXXX.ltrans0.ltrans.o and ccXXXXXX.debug.temp.o, LLVM's lto-llvm-XXXXXX.o.
+COMPILER_TEMPORARY = re.compile(r"cc[A-Za-z0-9]{6}\.(ltrans[0-9]+\.ltrans|debug\.temp)\.o|lto-llvm-[A-Za-z0-9]+\.o")
+# A program marked for the processor's control-flow enforcement has both in its properties.
+CET_FEATURES = ("IBT", "SHSTK")
+# A frame grown by a page, 4 KiB, and the page touched at once (GCC ors 0 into it, Clang stores 0), as
+# GNU objdump and llvm-objdump write them.
+PAGE_STEP = re.compile(r"subq? \$(0x1000|4096), ?%rsp$")
+PAGE_TOUCH = re.compile(r"(orq?|movq?) \$(0x)?0, ?(-?(0x)?[0-9a-f]+)?\(%rsp\)$")
 # The second archive is made at least this long after the first: a zip's times count in steps of 2 s.
 SECONDS_APART = 3
 
@@ -306,33 +327,146 @@ def repository_of_its_own(git, source_dir):
 
 def source_time(git, source_dir):
     """The time the archive's entries must carry: SOURCE_DATE_EPOCH when set, else the time of the
-    commit of the sources when they are a repository of their own, else the fixed one."""
+    commit of the sources when they are a repository of their own, else the one in their
+    SOURCE_DATE_EPOCH file (an unpacked source archive's), else the fixed one."""
     if os.environ.get("SOURCE_DATE_EPOCH", "").isdigit():
         return int(os.environ["SOURCE_DATE_EPOCH"])
     if not repository_of_its_own(git, source_dir):
-        return FALLBACK_TIME
+        try:
+            with open(os.path.join(source_dir, "SOURCE_DATE_EPOCH"), encoding="ascii") as file:
+                recorded = file.readline().strip()
+        except OSError:
+            recorded = ""
+        return int(recorded) if recorded.isdigit() else FALLBACK_TIME
     log = subprocess.run([git, "-C", source_dir, "log", "-1", "--format=%ct"], capture_output=True, text=True)
     return int(log.stdout) if log.returncode == 0 and log.stdout.strip().isdigit() else FALLBACK_TIME
 
 
-def linked_files(map_path, build_dir):
-    """The names of the toolchain's archives and object files that a GNU ld map shows the link put
-    into the program: archives a member was taken from, object files loaded; not the build's own."""
-    names = set()
+def linked_inputs(map_path, build_dir):
+    """(real path, member or None) of each archive member and object file of the toolchain that a
+    GNU ld map shows the link put into the program; not the build's own, nor the compiler's
+    temporary ones."""
+    inputs = set()
     section = ""
     with open(map_path, encoding="utf-8", errors="surrogateescape") as file:
         for line in file.read().splitlines():
-            if line and not line[0].isspace() and not re.match(r"\S+\.a\(|LOAD ", line):
+            if line and not line[0].isspace() and not re.match(r"\S+\.a\(|LOAD |(START|END) GROUP$", line):
                 section = line
-            member = re.match(r"(\S.*?\.a)\([^()]*\)(\s|$)", line)
+            member = re.match(r"(\S.*?\.a)\(([^()]*)\)(\s|$)", line)
             if section.startswith("Archive member included") and member:
-                names.add(member.group(1))
+                inputs.add((member.group(1), member.group(2)))
             elif section.startswith("Linker script") and re.match(r"LOAD .*\.o(bj)?$", line):
-                names.add(line[len("LOAD "):])
-    check(names, "%s lists nothing linked: not a GNU ld map" % map_path)
+                inputs.add((line[len("LOAD "):], None))
+    check(inputs, "%s lists nothing linked: not a GNU ld map" % map_path)
     build = os.path.realpath(build_dir) + os.sep
-    return {os.path.basename(name) for name in names
-            if os.path.isabs(name) and not os.path.realpath(name).startswith(build)}
+    return {(os.path.realpath(name), member) for name, member in inputs if os.path.isabs(name)
+            and not os.path.realpath(name).startswith(build) and not COMPILER_TEMPORARY.fullmatch(os.path.basename(name))}
+
+
+def linked_files(map_path, build_dir):
+    """The names of the toolchain's archives and object files that the map shows put into the
+    program: archives a member was taken from, object files loaded."""
+    return {os.path.basename(name) for name, _ in linked_inputs(map_path, build_dir)}
+
+
+def cet_marked(readelf, path):
+    """{member, or None for an object file or a program: whether its properties name both IBT and
+    SHSTK} of an object file, an archive or a program."""
+    marked, part = {None: False}, None
+    for line in readelf_lines(readelf, "-n", path):
+        member = re.match(r"File: .*\(([^()]*)\)$", line)
+        if member:
+            part = member.group(1)
+        elif "x86 feature:" in line:
+            features = line.split("x86 feature:", 1)[1].replace(",", " ").split()
+            marked[part] = all(feature in features for feature in CET_FEATURES)
+    return marked
+
+
+def unmarked_inputs(inputs, readelf):
+    """The toolchain's files among `inputs` that carry no CET marking, with how many of an
+    archive's members the link took lack it."""
+    members = {}
+    for name, member in inputs:
+        members.setdefault(name, set()).add(member)
+    unmarked = []
+    for name in sorted(members):
+        marked = cet_marked(readelf, name)
+        taken = members[name] - {None}
+        lacking = [member for member in taken if not marked.get(member)]
+        if lacking:
+            unmarked.append("%s (%d of the %d members taken)" % (os.path.basename(name), len(lacking), len(taken)))
+        elif not taken and not marked[None]:
+            unmarked.append(os.path.basename(name))
+    return unmarked
+
+
+def check_cet(name, path, map_path, build_dir, readelf):
+    """The program is marked for IBT and SHSTK. A link marks a program only where every object in it
+    is marked: where it is not, the toolchain's files without the marking are named, and there must
+    be some."""
+    if cet_marked(readelf, path)[None]:
+        return
+    unmarked = unmarked_inputs(linked_inputs(map_path, build_dir), readelf)
+    check(unmarked, "%s carries no CET marking (IBT, SHSTK), though every file of the toolchain linked into it"
+          " has it" % name)
+    print("NOTE %s carries no CET marking (IBT, SHSTK): the link marks a program only where every object in it"
+          " is marked, and these of the toolchain are not: %s" % (name, ", ".join(unmarked)))
+
+
+def disassembly(objdump, path):
+    """The program's instructions, each as its words with single blanks, and the function each is in."""
+    result = subprocess.run([objdump, "-d", "--no-show-raw-insn", path], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "objdump -d failed: %s" % result.stderr[-2000:])
+    code, function = [], None
+    for line in result.stdout.splitlines():
+        start = re.match(r"[0-9a-f]+ <(.*)>:$", line)
+        if start:
+            function = start.group(1)
+        elif re.match(r"\s+[0-9a-f]+:", line):
+            code.append((function, " ".join(line.split(":", 1)[1].split("#")[0].split())))
+    return code
+
+
+def check_stack_clash(probe, objdump):
+    """Code built with the programs' flags (the probe's) grows a frame of more than a page a page at
+    a time, touching each, as stack clash protection does."""
+    code = [instruction for _, instruction in disassembly(objdump, probe)]
+    check(any(PAGE_STEP.match(step) and PAGE_TOUCH.match(touch) for step, touch in zip(code, code[1:])),
+          "%s: no frame grows a page at a time (no stack clash protection)" % os.path.basename(probe))
+
+
+def check_fortify_3(probe, objdump):
+    """Code built with the programs' flags (the probe's) checks a copy into a block whose size is
+    known only at run time, as _FORTIFY_SOURCE=3 does and 2 does not."""
+    result = subprocess.run([objdump, "-T", probe], capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "objdump -T failed: %s" % result.stderr[-2000:])
+    check("__memcpy_chk" in result.stdout, "%s: its copy into a block is not checked (no level 3)" %
+          os.path.basename(probe))
+
+
+def check_end_branches(programs, objdump):
+    """Control-flow protection puts an end branch where each program's main begins."""
+    for program in programs:
+        code = [instruction for function, instruction in disassembly(objdump, program) if function == "main"]
+        check(code[:1] == ["endbr64"], "%s: main begins with %s, not endbr64" % (os.path.basename(program), code[:1]))
+
+
+def check_notice(name, text, maps, build_dir, source_dir, crlf):
+    """The notice `text` names every library and object file of the toolchain that the linker's
+    `maps` of the build in `build_dir` show linked, and no folder of that build."""
+    if crlf:
+        check(b"\n" not in text.replace(b"\r\n", b""), "%s has line ends other than CR LF" % name)
+    words = set(re.findall(r"[^\s,]+", text.decode("utf-8")))
+    for map_path in maps:
+        linked = linked_files(map_path, build_dir)
+        check(linked, "%s: the link put nothing of the toolchain's into the program" % map_path)
+        missing = sorted(linked - words)
+        check(not missing, "%s does not name %s, which %s shows linked" % (name, missing, os.path.basename(map_path)))
+    # Written the same by every build of a commit: no folder of this one in it.
+    folders = [folder for folder in (build_dir, source_dir)
+               if os.path.realpath(folder).encode() in text or os.path.abspath(folder).encode() in text]
+    check(not folders, "%s names %s" % (name, folders))
 
 
 def parents(path):
@@ -362,13 +496,13 @@ def make_archive(cpack, build_dir, folder, platform, version, **options):
     return os.path.join(folder, expected), expected[:-len(suffix)] + suffix.split(".")[0]
 
 
-def second_build(options, folder, first_made, name=None, cxx_flags=None, mask=SECOND_UMASK):
+def second_build(options, folder, first_made, name=None, flags=None, mask=SECOND_UMASK):
     """A clean build of the same sources, copied into another folder (`name`,
     by default SECOND_CHECKOUT and SECOND_BUILD), with the first build's
-    settings (CMAKE_CXX_FLAGS `cxx_flags` when given), made and packaged
+    settings (and `flags`, {setting: value}, in place of theirs), made and packaged
     under umask `mask`, at least SECONDS_APART after the archive made at
-    `first_made`; returns its build folder, its archive's path and when that
-    was made. A repository's copy gets a clone of its commits, so that the
+    `first_made`; returns its source and build folders, its archive's path
+    and when that was made. A repository's copy gets a clone of its commits, so that the
     archive takes its time from the same commit."""
     source = os.path.join(folder, name + " sources" if name else SECOND_CHECKOUT)
     built_inside = os.path.realpath(options.build_dir).startswith(os.path.realpath(options.source_dir) + os.sep)
@@ -386,9 +520,9 @@ def second_build(options, folder, first_made, name=None, cxx_flags=None, mask=SE
     shutil.copytree(options.source_dir, source, ignore=left_out, dirs_exist_ok=True)
     build = os.path.join(folder, name or SECOND_BUILD)
     umask = dict(preexec_fn=lambda: os.umask(mask))
-    settings = options.setting
-    if cxx_flags is not None:
-        settings = [s for s in settings if not s.startswith("CMAKE_CXX_FLAGS=")] + ["CMAKE_CXX_FLAGS=" + cxx_flags]
+    flags = flags or {}
+    settings = [s for s in options.setting if s.split("=", 1)[0] not in flags]
+    settings += ["%s=%s" % flag for flag in flags.items()]
     configure = [options.cmake, "-S", source, "-B", build, "-G", options.generator, "-DBUILD_TESTING=OFF"]
     configure += ["-D" + setting for setting in settings]
     if options.toolchain_file:
@@ -399,7 +533,7 @@ def second_build(options, folder, first_made, name=None, cxx_flags=None, mask=SE
     time.sleep(max(0.0, first_made + SECONDS_APART - time.time()))
     archive, _ = make_archive(options.cpack, build, os.path.join(folder, os.path.basename(build) + " archive"),
                               options.platform, options.version, **umask)
-    return build, archive, time.time()
+    return source, build, archive, time.time()
 
 
 def same_builds(first, second, programs, first_archive, second_archive, what):
@@ -477,20 +611,8 @@ def checks(options, folder, archive, members, top, made):
                 check_linux_static(path[key], extracted(key), options.readelf)
 
     def notice_names_the_link():
-        text = members[path["notice"]][2]
-        if windows:
-            check(b"\n" not in text.replace(b"\r\n", b""), "%s has line ends other than CR LF" % layout["notice"])
-        words = set(re.findall(r"[^\s,]+", text.decode("utf-8")))
-        for map_path in options.link_map:
-            linked = linked_files(map_path, options.build_dir)
-            check(linked, "%s: the link put nothing of the toolchain's into the program" % map_path)
-            missing = sorted(linked - words)
-            check(not missing, "%s does not name %s, which %s shows linked" % (
-                layout["notice"], missing, os.path.basename(map_path)))
-        # Written the same by every build of a commit: no folder of this one in it.
-        folders = [folder for folder in (options.build_dir, options.source_dir)
-                   if os.path.realpath(folder).encode() in text or os.path.abspath(folder).encode() in text]
-        check(not folders, "%s names %s" % (layout["notice"], folders))
+        check_notice(layout["notice"], members[path["notice"]][2], options.link_map, options.build_dir,
+                     options.source_dir, windows)
 
     def news_names_version():
         with open(options.news, encoding="utf-8") as file:
@@ -541,14 +663,36 @@ def checks(options, folder, archive, members, top, made):
         check((result.returncode, result.stdout) == (0, TEST_OUTPUT.replace(b"\n", line_end)),
               "status %d, output %r" % (result.returncode, result.stdout))
 
+    builder_builds = []
+
+    def cet():
+        check_end_branches(options.protected, options.objdump)
+        for key in ("sortkeys", "test"):
+            maps = [m for m in options.link_map if os.path.basename(m) == os.path.basename(layout[key]) + ".map"]
+            check(len(maps) == 1, "no linker map of %s among %s" % (layout[key], options.link_map))
+            check_cet(layout[key], extracted(key), maps[0], options.build_dir, options.readelf)
+
     def reproducible():
         programs = [os.path.relpath(built, options.build_dir) for built in options.built]
-        build, second_archive, second_made = second_build(options, folder, made)
+        _, build, second_archive, second_made = second_build(options, folder, made)
         same_builds(options.build_dir, build, programs, archive, second_archive, "the second build")
-        flags = " ".join(word for word in (setting_value("CMAKE_CXX_FLAGS"), BUILDER_CXXFLAGS) if word)
-        one, one_archive, one_made = second_build(options, folder, second_made, BUILDER_FOLDERS[0], flags, 0o022)
-        other, other_archive, _ = second_build(options, folder, one_made, BUILDER_FOLDERS[1], flags)
-        same_builds(one, other, programs, one_archive, other_archive, "the builds with %s" % BUILDER_CXXFLAGS)
+        flags = {name: " ".join(word for word in (setting_value(name), extra) if word)
+                 for name, extra in zip(("CMAKE_CXX_FLAGS", "CMAKE_EXE_LINKER_FLAGS"), BUILDER_FLAGS[options.platform])}
+        one = second_build(options, folder, second_made, BUILDER_FOLDERS[0], flags, 0o022)
+        builder_builds.append(one)
+        other = second_build(options, folder, one[3], BUILDER_FOLDERS[1], flags)
+        same_builds(one[1], other[1], programs, one[2], other[2], "the builds with %s" % " and ".join(
+            BUILDER_FLAGS[options.platform]))
+
+    def builder_archive():
+        check(builder_builds, "no build with a builder's flags was made")
+        source, build, builder, _ = builder_builds[0]
+        builder_members = archive_members(builder)
+        files = sorted(name for name, (is_folder, _, _) in members.items() if not is_folder)
+        got = sorted(name for name, (is_folder, _, _) in builder_members.items() if not is_folder)
+        check(got == files, "files %s, expected those of this build's archive, %s" % (got, files))
+        maps = [os.path.join(build, os.path.relpath(map_path, options.build_dir)) for map_path in options.link_map]
+        check_notice(layout["notice"], builder_members[path["notice"]][2], maps, build, source, windows)
 
     def setting_value(name):
         values = [s.split("=", 1)[1] for s in options.setting if s.startswith(name + "=")]
@@ -586,6 +730,15 @@ def checks(options, folder, archive, members, top, made):
     elif options.protected:
         yield "the programs' code has the stack protector%s" % (" and checked functions" if options.fortified else ""), \
             lambda: check_protected(options.protected, options.objdump, options.fortified)
+    if options.stack_clash:
+        yield "code built with the programs' flags grows a large frame a page at a time (stack clash protection)", \
+            lambda: check_stack_clash(options.hardening_probe, options.objdump)
+    if options.fortify_level >= 3:
+        yield "code built with the programs' flags checks a copy of a size known at run time (_FORTIFY_SOURCE=3)", \
+            lambda: check_fortify_3(options.hardening_probe, options.objdump)
+    if options.cf_protection:
+        yield "the programs' main begins with an end branch, and each packaged program is marked for IBT and" \
+            " SHSTK or the toolchain's files without the marking are named", cet
     yield "the packaged sortkeys sorts a keywords file", sortkeys_runs
     if windows:
         yield "the packaged sortkeys sorts the packaged sample", sample_sorted
@@ -593,6 +746,8 @@ def checks(options, folder, archive, members, top, made):
     if options.second_build:
         yield "a second clean build in another folder, under another umask and later, gives the same programs," \
             " archive and SHA-256 file, and so do two with a builder's flags and -g", reproducible
+        yield "the archive of the builds with a builder's flags holds the same files, and its notice names what" \
+            " their links took", builder_archive
 
 
 def outcomes(options, folder):
@@ -637,7 +792,12 @@ def main():
     parser.add_argument("--protected", action="append", default=[],
                         help="a program, built like the shipped ones, that must have the stack protector")
     parser.add_argument("--fortified", action="store_true", help="the build uses the C library's checked functions")
+    parser.add_argument("--hardening-probe", help="a program built with the programs' flags from hardening_probe.cpp")
+    parser.add_argument("--stack-clash", action="store_true", help="the build has stack clash protection")
+    parser.add_argument("--fortify-level", type=int, default=0, help="the level of the checked functions")
+    parser.add_argument("--cf-protection", action="store_true", help="the build has control-flow protection")
     options = parser.parse_args()
+    isolate_git()
     options.emulator = absolute_words(options.emulator)
     tools = [("objdump", options.objdump)]
     if options.platform == "linux":
