@@ -249,12 +249,19 @@ function(sorted_property name out)
   set(${out} "${values}" PARENT_SCOPE)
 endfunction()
 
+# The licence as the archive names it, beside the notice: the zip's texts
+# end in .txt for Notepad.
+if(PLATFORM STREQUAL windows)
+  set(licence_file LICENSE.txt)
+else()
+  set(licence_file LICENSE)
+endif()
 string(LENGTH "${TITLE}" length)
 string(REPEAT "=" ${length} rule)
 set(text "${TITLE}\n${rule}\n
 sortkeys and test are the sortkeys authors' work, under the MIT licence (see
-LICENSE). The link puts parts of the libraries below into them, found in the
-linker's map; each library keeps its own licence.
+${licence_file}). The link puts parts of the libraries below into them, found
+in the linker's map; each library keeps its own licence.
 
 Compiler: ${compiler}.\n")
 set(names)

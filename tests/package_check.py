@@ -614,6 +614,12 @@ def checks(options, folder, archive, members, top, made):
         check_notice(layout["notice"], members[path["notice"]][2], options.link_map, options.build_dir,
                      options.source_dir, windows)
 
+    def notice_names_the_licence():
+        # By the name the archive gives the licence, which lies beside the notice.
+        named = re.findall(r"\(see\s+(\S+?)\)", members[path["notice"]][2].decode("utf-8"))
+        expected = os.path.basename(layout["licence"])
+        check(named == [expected], "%s refers to %s, expected %s" % (layout["notice"], named, expected))
+
     def news_names_version():
         with open(options.news, encoding="utf-8") as file:
             entries = [line for line in file.read().splitlines() if re.match(r"\d+\.\d+\.\d+, \d{4}-\d\d-\d\d$", line)]
@@ -717,6 +723,7 @@ def checks(options, folder, archive, members, top, made):
         yield "the licence is the source's", lambda: same_as_source("licence", options.licence)
         yield "the sample is the source's", lambda: same_as_source("sample", options.sample)
     yield "the third-party notice names every library the linker's maps show linked", notice_names_the_link
+    yield "the third-party notice names the licence as the archive does", notice_names_the_licence
     if windows:
         yield "NEWS.txt is NEWS with CR LF line ends", lambda: windows_text("news", options.news)
     else:

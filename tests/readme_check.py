@@ -6,11 +6,13 @@ command-line suite expects of the program; README.txt gives the help as the
 Windows program prints it), list --help and --version, and
 show what --version prints as README.md's example does.
 README.txt must read in any Notepad: plain ASCII, short lines; and name
-nothing the zip does not hold. What it shows `type sorted.txt` printing is
+nothing the zip does not hold, but for files of the source archive where it
+names that archive. What it shows `type sorted.txt` printing is
 what the build's sortkeys prints for the sample keywords file.
 """
 
 import argparse
+import os
 import re
 import subprocess
 import sys
@@ -23,6 +25,9 @@ from sortkeys_cli import WINDOWS_HELP_MORE
 LINE_LIMIT = 78
 # The zip holds no Markdown, no docs/ or examples/ folder, and no web links.
 OUTSIDE_THE_ZIP = re.compile(r"\.md\b|\bdocs[/\\]|\bexamples[/\\]|https?:")
+# A paragraph that names the source archive may name the files it holds.
+SOURCE_ARCHIVE = "sortkeys-@PROJECT_VERSION@.tar.gz"
+SOURCE_FILE = re.compile(r"\b(?:docs|examples)/[\w./-]*\w")
 # The command whose output README.txt shows, in the block after the one it ends.
 SHOWN_COMMAND = "type sorted.txt"
 INDENT = "  "
@@ -105,7 +110,15 @@ def main():
         check(shown == printed, "README.txt shows %r, sortkeys prints %r" % (shown, printed))
 
     def nothing_outside():
-        outside = [line for line in lines if OUTSIDE_THE_ZIP.search(line)]
+        source = os.path.dirname(os.path.abspath(options.readme))
+        outside = []
+        for paragraph in re.split(r"\n\s*\n", "\n".join(lines)):
+            if SOURCE_ARCHIVE in paragraph:
+                named = SOURCE_FILE.findall(paragraph)
+                absent = [name for name in named if not os.path.isfile(os.path.join(source, name))]
+                check(not absent, "names files the source archive does not hold: %s" % absent)
+                paragraph = SOURCE_FILE.sub("", paragraph)
+            outside += [line for line in paragraph.splitlines() if OUTSIDE_THE_ZIP.search(line)]
         check(not outside, "names what the zip does not hold: %s" % outside)
 
     return report("readme_check", "any", outcomes_of([
@@ -115,7 +128,7 @@ def main():
         ("README.txt shows what README.md shows --version print", version_shown),
         ("README.txt is plain ASCII with short lines", notepad_text),
         ("README.txt shows what sortkeys prints for the sample", sample_output),
-        ("README.txt names nothing outside the zip", nothing_outside)]))
+        ("README.txt names nothing outside the zip but the source archive's files", nothing_outside)]))
 
 
 if __name__ == "__main__":
