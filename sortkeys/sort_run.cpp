@@ -78,11 +78,36 @@ struct ChunkedInput {
     char bytes[READ_CHUNK_SIZE];
 };
 
+// line_stop_find: where the first line feed or NUL lies in the `length`
+// bytes at `bytes`, or `length` when neither does. Eight bytes a step: the
+// scan passes over every byte of the file, and msvcrt's memchr (Wine's)
+// takes one at a time.
+std::size_t line_stop_find(const char* bytes, std::size_t length)
+{
+    constexpr uint64_t LOW_BITS = 0x0101010101010101u;
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
+    constexpr uint64_t FEEDS = LOW_BITS * '\n';
+    std::size_t at = 0;
+    for (; length - at >= sizeof(uint64_t); at += sizeof(uint64_t)) {
+        uint64_t step;
+        std::memcpy(&step, bytes + at, sizeof step);
+        const uint64_t feeds = step ^ FEEDS;
+        // Whether a byte of the step is zero, or a line feed.
+        if ((((step - LOW_BITS) & ~step) | ((feeds - LOW_BITS) & ~feeds)) & HIGH_BITS)
+            break;
+    }
+    for (; at < length; ++at)
+        if (bytes[at] == '\n' || bytes[at] == '\0')
+            break;
+    return at;
+}
+
 // line_read: the next piece of the file: through its next line feed, but
 // at most LINE_BUFFER_SIZE - 1 bytes, or what is left at the end. Returns
 // its length, 0 when nothing is left, and points *piece at it until the
-// next call. A NUL is a byte like any other here.
-std::size_t line_read(ChunkedInput* input, const char** piece)
+// next call; *kept is how much of it comes before a NUL (all of it when it
+// holds none).
+std::size_t line_read(ChunkedInput* input, const char** piece, std::size_t* kept)
 {
     constexpr std::size_t MOST = LINE_BUFFER_SIZE - 1;
     if (input->end - input->start < MOST && !input->ended) {
@@ -97,8 +122,15 @@ std::size_t line_read(ChunkedInput* input, const char** piece)
     const std::size_t available = input->end - input->start;
     const std::size_t span = available < MOST ? available : MOST;
     const char* from = input->bytes + input->start;
-    const char* feed = static_cast<const char*>(std::memchr(from, '\n', span));
-    const std::size_t length = feed == nullptr ? span : static_cast<std::size_t>(feed - from) + 1;
+    const std::size_t stop = line_stop_find(from, span);
+    std::size_t length = stop < span ? stop + 1 : span;
+    *kept = length;
+    if (stop < span && from[stop] == '\0') {
+        // Rare: the piece still runs through the line feed after the NUL.
+        const char* feed = static_cast<const char*>(std::memchr(from + stop, '\n', span - stop));
+        length = feed == nullptr ? span : static_cast<std::size_t>(feed - from) + 1;
+        *kept = stop;
+    }
     input->start += length;
     *piece = from;
     return length;
@@ -133,11 +165,10 @@ ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
     bool first_read = true;
     for (;;) {
         const char* line = nullptr;
-        const std::size_t delivered = line_read(&input, &line);
+        std::size_t piece = 0;
+        const std::size_t delivered = line_read(&input, &line, &piece);
         if (delivered == 0)
             break;
-        const char* nul = static_cast<const char*>(std::memchr(line, '\0', delivered));
-        const std::size_t piece = nul == nullptr ? delivered : static_cast<std::size_t>(nul - line);
         if (first_read && utf16_marked(line, piece))
             return ReadOutcome::utf16;
         first_read = false;

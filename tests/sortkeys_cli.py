@@ -146,6 +146,9 @@ def cases(options):
         case("shuffled input", lines_file(shuffled(WORDS, 7)), sorted_words),
         case("capitals sort before small letters", b"apple\nZebra\n", b"Zebra\napple\n"),
         case("a line feed sorts before a blank", b"abc d\nabc\n", b"abc\nabc d\n"),
+        # The line feed is part of the keyword: a tab (9) after the same
+        # bytes sorts before it (10).
+        case("a tab sorts before a line feed", b"ab\nab\tc\n", b"ab\tc\nab\n"),
         case("bytes of 128 and above sort after seven-bit ones", b"a\xc8\naz\n\x80\n~\n", b"az\na\xc8\n~\n\x80\n"),
         # EF BB BF is bytes like any other: a line it begins is a keyword,
         # after every line whose first byte is below EF, before F0 to FF.
