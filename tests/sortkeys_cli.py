@@ -483,7 +483,7 @@ def case_problems(test, options):
             # script(1) runs the command at a terminal of its own and copies
             # what it shows.
             if not shutil.which("script"):
-                return "needs script (util-linux) for a terminal"
+                return "needs script (bsdutils) for a terminal"
             redirected = " < " + STDIN_FILE if stdin_how == "file" else ""
             command = ["script", "-qec", shlex.join(command) + redirected, "/dev/null"]
         limit = test.get("address_space")
