@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "byte_step.h"
 #include "keyword_tree.h"
 #include "keyword_tree_sorted.h"
 #include "list_output.h"
@@ -79,21 +80,13 @@ struct ChunkedInput {
 };
 
 // line_stop_find: where the first line feed or NUL lies in the `length`
-// bytes at `bytes`, or `length` when neither does. Eight bytes a step: the
-// scan passes over every byte of the file, and msvcrt's memchr (Wine's)
-// takes one at a time.
+// bytes at `bytes`, or `length` when neither does.
 std::size_t line_stop_find(const char* bytes, std::size_t length)
 {
-    constexpr uint64_t LOW_BITS = 0x0101010101010101u;
-    constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
-    constexpr uint64_t FEEDS = LOW_BITS * '\n';
     std::size_t at = 0;
     for (; length - at >= sizeof(uint64_t); at += sizeof(uint64_t)) {
-        uint64_t step;
-        std::memcpy(&step, bytes + at, sizeof step);
-        const uint64_t feeds = step ^ FEEDS;
-        // Whether a byte of the step is zero, or a line feed.
-        if ((((step - LOW_BITS) & ~step) | ((feeds - LOW_BITS) & ~feeds)) & HIGH_BITS)
+        const uint64_t step = byte_step_load(bytes + at);
+        if (byte_step_holds_zero(step) || byte_step_holds(step, '\n'))
             break;
     }
     for (; at < length; ++at)

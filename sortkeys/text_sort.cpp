@@ -1,5 +1,7 @@
 #include "text_sort.h"
 
+#include "byte_step.h"
+
 #include <cstring>
 #include <utility>
 
@@ -145,16 +147,9 @@ uint64_t text_sort_key(const char* text)
 
 std::size_t text_padded_length(const char* text)
 {
-    constexpr uint64_t LOW_BITS = 0x0101010101010101u;
-    constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
     std::size_t at = 0;
-    for (;; at += TEXT_SORT_STEP) {
-        uint64_t step;
-        std::memcpy(&step, text + at, sizeof step);
-        // Whether any byte of the step is zero, in whatever byte order.
-        if (((step - LOW_BITS) & ~step & HIGH_BITS) != 0)
-            break;
-    }
+    while (!byte_step_holds_zero(byte_step_load(text + at)))
+        at += TEXT_SORT_STEP;
     while (text[at] != '\0')
         ++at;
     return at;

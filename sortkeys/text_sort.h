@@ -28,7 +28,7 @@ struct TextSortItem {
 uint64_t text_sort_key(const char* text);
 
 // text_padded_length: the length of a padded text, found a step at a
-// time: a C runtime's strlen may take a byte at a time (Wine's does).
+// time.
 std::size_t text_padded_length(const char* text);
 
 // text_sort: put the items in ascending order of their texts: byte by byte,
