@@ -10,6 +10,7 @@ enum AllocSite {
     ALLOC_SITE_SCRATCH,       // the sort's scratch room
     ALLOC_SITE_NODES,         // the tree's nodes
     ALLOC_SITE_POINTERS,      // the pointer array of the sorted list
+    ALLOC_SITE_CHECK,         // -c: the two records it compares
 };
 
 // alloc_site_refused: whether the request about to be made at `site` is

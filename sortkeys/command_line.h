@@ -11,19 +11,34 @@
 
 struct CommandLine {
     MessageName program;     // as invoked; both null when absent
-    MessageName file;        // the first argument, or standard input; both null when absent
-    const SystemChar* name;  // the first argument, to open; null when absent
-    bool standard_input;     // the first argument is -, which reads standard input
-    bool usage_asked;        // the first argument is --help or -h, on Windows also /?, -? or /h
-    bool version_asked;      // the first argument is --version
+    MessageName file;        // the keywords file, or standard input; both null when absent
+    const SystemChar* name;  // the keywords file's name, to open; null when absent
+    bool standard_input;     // the name is -, which reads standard input
+    bool usage_asked;        // --help or -h, on Windows also /?, -? or /h, before the name
+    bool version_asked;      // --version, before the name
+    bool check;              // -c or --check: check the order instead of printing the list
+    bool unique;             // -u or --unique: each keyword once
+    const SystemChar* unknown;  // the first unknown option, null when none
+    MessageName unknown_shown;  // it, as messages show it
 };
 
 // What --help prints after the usage: the other words this platform's
 // command line takes.
 extern const char MESSAGE_HELP[];
 
-// command_line_read: the program's name and first argument from main's.
+// command_line_read: the program's name and what its arguments ask for.
 CommandLine command_line_read(int argc, SystemChar** argv);
+
+// command_line_words_read: the words after the program's name into `line`
+// (its name, flags and unknown option): options before the name, in any
+// order, until --; after the name -c and -u and their long forms, as GNU
+// programs take them, and nothing else: other words there are ignored, as
+// they always were. The help and the version, or an unknown option, end
+// the reading where they stand.
+void command_line_words_read(CommandLine* line, int argc, SystemChar** argv);
+
+// command_line_help_word: whether `word` asks for the help here.
+bool command_line_help_word(const SystemChar* word);
 
 // keywords_file_open: open the named file for reading, in text mode; for
 // -, standard input, which is in text mode already.

@@ -3,22 +3,30 @@
 #include <cstring>
 
 const char MESSAGE_HELP[] =
-    "or - to sort standard input; a file named - is given as ./-\n"
+    "or - to sort standard input; a file named - or -c is given as ./- or ./-c\n"
+    "-u or --unique prints each keyword once\n"
+    "-c or --check prints nothing if the file is in order, else where it is not\n"
+    "-c -u also finds a keyword given twice; -- ends the options\n"
     "--help or -h shows this help, --version the version\n";
 
-// /?, -? and /h are file names here.
+// /?, -? and /h are file names here, or an unknown option.
+bool command_line_help_word(const char* word)
+{
+    return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
+}
+
 CommandLine command_line_read(int argc, char** argv)
 {
-    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false, false};
+    CommandLine line = {};
     if (argc > 0)
         line.program = {argv[0], argv[0]};
-    if (argc > 1 && argv[1] != nullptr) {
-        line.name = argv[1];
-        line.standard_input = std::strcmp(argv[1], "-") == 0;
-        line.file = line.standard_input ? MESSAGE_STANDARD_INPUT : MessageName{argv[1], argv[1]};
-        line.usage_asked = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
-        line.version_asked = std::strcmp(argv[1], "--version") == 0;
+    command_line_words_read(&line, argc, argv);
+    if (line.name != nullptr) {
+        line.standard_input = std::strcmp(line.name, "-") == 0;
+        line.file = line.standard_input ? MESSAGE_STANDARD_INPUT : MessageName{line.name, line.name};
     }
+    if (line.unknown != nullptr)
+        line.unknown_shown = {line.unknown, line.unknown};
     return line;
 }
 

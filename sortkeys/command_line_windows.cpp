@@ -12,7 +12,10 @@ int _dowildcard = 0;
 #endif
 
 const char MESSAGE_HELP[] =
-    "or - to sort standard input; a file named - is given as .\\-\n"
+    "or - to sort standard input; a file named - or -c is given as .\\- or .\\-c\n"
+    "-u or --unique prints each keyword once\n"
+    "-c or --check prints nothing if the file is in order, else where it is not\n"
+    "-c -u also finds a keyword given twice; -- ends the options\n"
     "/?, -?, /h, -h or --help shows this help, --version the version\n";
 
 namespace {
@@ -34,34 +37,35 @@ const char* ansi_text(const wchar_t* text, char* ansi)
 }
 
 // The arguments that ask for the help: --help and -h, and /?, -? and /h as
-// Windows console programs take them. Only these exact words: /H or
-// --Help may name a file.
+// Windows console programs take them. Only these exact words: /H may name
+// a file, and --Help is an unknown option.
 constexpr const wchar_t* HELP_WORDS[] = {L"--help", L"-h", L"/?", L"-?", L"/h"};
 
-bool help_word(const wchar_t* argument)
+}  // namespace
+
+bool command_line_help_word(const wchar_t* word)
 {
-    for (const wchar_t* word : HELP_WORDS)
-        if (std::wcscmp(argument, word) == 0)
+    for (const wchar_t* help : HELP_WORDS)
+        if (std::wcscmp(word, help) == 0)
             return true;
     return false;
 }
-
-}  // namespace
 
 CommandLine command_line_read(int argc, wchar_t** argv)
 {
     static char program[ANSI_TEXT_SIZE];
     static char name[ANSI_TEXT_SIZE];
-    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false, false};
+    static char unknown[ANSI_TEXT_SIZE];
+    CommandLine line = {};
     if (argc > 0 && argv[0] != nullptr)
         line.program = {ansi_text(argv[0], program), argv[0]};
-    if (argc > 1 && argv[1] != nullptr) {
-        line.name = argv[1];
-        line.standard_input = std::wcscmp(argv[1], L"-") == 0;
-        line.file = line.standard_input ? MESSAGE_STANDARD_INPUT : MessageName{ansi_text(argv[1], name), argv[1]};
-        line.usage_asked = help_word(argv[1]);
-        line.version_asked = std::wcscmp(argv[1], L"--version") == 0;
+    command_line_words_read(&line, argc, argv);
+    if (line.name != nullptr) {
+        line.standard_input = std::wcscmp(line.name, L"-") == 0;
+        line.file = line.standard_input ? MESSAGE_STANDARD_INPUT : MessageName{ansi_text(line.name, name), line.name};
     }
+    if (line.unknown != nullptr)
+        line.unknown_shown = {ansi_text(line.unknown, unknown), line.unknown};
     return line;
 }
 

@@ -73,9 +73,10 @@ bool line_scanner_next(LineScanner* scanner, LinePiece* piece)
 {
     for (;;) {
         if (scanner->start == scanner->end && !chunk_read(scanner)) {
-            if (!scanner->in_keyword)
+            // The last line, without a line feed; cut short by a read
+            // error, it is no line.
+            if (!scanner->in_keyword || scanner->ended == LINE_SCAN_READ_ERROR)
                 return false;
-            // The last line, without a line feed.
             scanner->in_keyword = false;
             scanner->cut = false;
             *piece = LinePiece{scanner->bytes + scanner->end, 0, scanner->line, false, true, false};

@@ -38,14 +38,14 @@ struct LinePiece {
     uint64_t line;  // the line's number as an editor counts: every line, 1-based
     bool first;     // the first piece of its line
     bool last;      // the line ends with this piece
-    bool fed;       // last, and the line feed came right after its bytes:
-                    // bytes[length] is that line feed
+    bool fed;       // last, and a line feed came right after its bytes
 };
 
 void line_scanner_start(LineScanner* scanner, std::FILE* in);
 
 // line_scanner_next: the next piece of a keyword line; false when none is
-// left, and scanner->ended then says why.
+// left, and scanner->ended then says why. A line is whole only with its
+// last piece: a read error may come before it.
 bool line_scanner_next(LineScanner* scanner, LinePiece* piece);
 
 #endif

@@ -37,7 +37,7 @@ void print_bytes(PrintBuffer* print, const char* bytes, std::size_t length)
 
 }  // namespace
 
-void list_print(const char* const* texts, int32_t count, std::FILE* out)
+void list_print(const char* const* texts, int32_t count, bool unique, std::FILE* out)
 {
     const char* line_end = list_output_prepare(out);
     const std::size_t line_end_length = std::strlen(line_end);
@@ -50,11 +50,9 @@ void list_print(const char* const* texts, int32_t count, std::FILE* out)
         if (count - i > PRINT_PREFETCH_DISTANCE)
             PREFETCH_HINT(texts[i + PRINT_PREFETCH_DISTANCE]);
         const char* text = texts[i];
-        std::size_t length = text_padded_length(text);
-        if (length == 0)
+        const std::size_t length = text_padded_length(text);
+        if (length == 0 || (unique && i > 0 && std::strcmp(text, texts[i - 1]) == 0))
             continue;
-        if (text[length - 1] == '\n')
-            --length;
         print_bytes(&print, text, length);
         print_bytes(&print, line_end, line_end_length);
     }

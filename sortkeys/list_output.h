@@ -13,10 +13,10 @@
 // pairs the list already holds a whole buffer at a time.
 const char* list_output_prepare(std::FILE* out);
 
-// list_print: each of the `count` texts as stored, what "%s" would print,
-// and a line feed after a text that lacks one (a last line without it, a
-// line cut at a NUL), so that no two keywords ever share an output line.
-// Each line feed goes out as the stream's line end (CR LF on Windows).
-void list_print(const char* const* texts, int32_t count, std::FILE* out);
+// list_print: each of the `count` texts, which come sorted, on a line of
+// its own, ended by the stream's line end (CR LF on Windows); an empty one
+// (a line that began with a NUL) prints nothing. With `unique`, a text
+// equal to the one before it prints nothing either.
+void list_print(const char* const* texts, int32_t count, bool unique, std::FILE* out);
 
 #endif

@@ -1,6 +1,8 @@
-// sortkeys: print the keywords of a keywords file in ascending byte order.
+// sortkeys: print the keywords of a keywords file in ascending byte order,
+// or check that they are in it.
 #include <cstdio>
 
+#include "check_run.h"
 #include "command_line.h"
 #include "messages.h"
 #include "sort_run.h"
@@ -66,6 +68,11 @@ int sortkeys_main(const CommandLine* line)
         const bool closed = output_close(stdout);
         return shown && closed ? 0 : 1;
     }
+    if (line->unknown != nullptr) {
+        message_print(stdout, MESSAGE_UNKNOWN_OPTION, &line->unknown_shown);
+        message_print(stdout, MESSAGE_USAGE, &program);
+        return 1;
+    }
     // Without a name only the two usage lines, as sortkeys has always
     // answered: scripts may compare them byte for byte.
     if (line->name == nullptr || line->name[0] == '\0') {
@@ -78,7 +85,8 @@ int sortkeys_main(const CommandLine* line)
         return 1;
     }
     input_buffer_setup(in);
-    int status = sortkeys_run(in, &line->file, stdout);
+    int status = line->check ? sortkeys_check(in, &line->file, line->unique, stdout)
+                             : sortkeys_run(in, &line->file, line->unique, stdout);
     std::fclose(in);
     if (status == 0 && !output_close(stdout)) {
         std::fputs(MESSAGE_WRITE_ERROR, stderr);

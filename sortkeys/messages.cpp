@@ -19,3 +19,41 @@ bool message_print(std::FILE* out, const char* message, const MessageName* name)
     std::fputs(after, out);
     return std::ferror(out) == 0;
 }
+
+namespace {
+
+// decimal_append: `number` in decimal at `at`; returns the end.
+char* decimal_append(char* at, uint64_t number)
+{
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (count > 0)
+        *at++ = digits[--count];
+    return at;
+}
+
+char* text_append(char* at, const char* text)
+{
+    const std::size_t length = std::strlen(text);
+    std::memcpy(at, text, length);
+    return at + length;
+}
+
+}  // namespace
+
+void message_finding_print(std::FILE* out, uint64_t line, const MessageName* name, const char* finding,
+                           uint64_t earlier, const char* record, std::size_t length)
+{
+    char message[128];
+    char* at = decimal_append(text_append(message, "Error: line "), line);
+    at = text_append(text_append(text_append(at, " of \"%s\" "), finding), " line ");
+    at = text_append(decimal_append(at, earlier), ": ");
+    *at = '\0';
+    message_print(out, message, name);
+    std::fwrite(record, 1, length, out);
+    std::fputc('\n', out);
+}

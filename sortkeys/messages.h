@@ -2,6 +2,8 @@
 #ifndef SORTKEYS_MESSAGES_H
 #define SORTKEYS_MESSAGES_H
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "system_char.h"
@@ -29,11 +31,23 @@ constexpr char MESSAGE_OPEN_ERROR[] =
 constexpr char MESSAGE_READ_ERROR[] = "Error: unable to read file \"%s\"\n";
 constexpr char MESSAGE_UTF16[] = "Error: the file \"%s\" is UTF-16 text; save it as UTF-8 or ANSI text\n";
 constexpr char MESSAGE_OUT_OF_MEMORY[] = "Error: not enough memory to sort \"%s\"\n";
+constexpr char MESSAGE_CHECK_OUT_OF_MEMORY[] = "Error: not enough memory to check \"%s\"\n";
 constexpr char MESSAGE_WRITE_ERROR[] = "Error: unable to write the sorted keywords\n";
+constexpr char MESSAGE_UNKNOWN_OPTION[] = "Error: unknown option \"%s\"\n";
+// What -c finds, put in "Error: line 7 of "k.txt" sorts before line 5: abc"
+// (line 7 holding abc), or with -u "... repeats line 5: abc".
+constexpr char MESSAGE_DISORDER[] = "sorts before";
+constexpr char MESSAGE_REPEAT[] = "repeats";
 
 // message_print: `message` with `name` in place of its %s, to `out`; false
 // when it is known not to have arrived: a console did not take all of it,
 // or the stream holds an error. A stream may still fail when flushed.
 bool message_print(std::FILE* out, const char* message, const MessageName* name);
+
+// message_finding_print: what -c found at line `line` of the file `name`:
+// `finding` (MESSAGE_DISORDER or MESSAGE_REPEAT), the line `earlier`, and
+// the `length` bytes of the record of line `line`, on one line.
+void message_finding_print(std::FILE* out, uint64_t line, const MessageName* name, const char* finding,
+                           uint64_t earlier, const char* record, std::size_t length);
 
 #endif

@@ -10,7 +10,7 @@ ReadOutcome records_read(std::FILE* in, RecordBuffer* records)
     bool stored = record_buffer_start(records);
     while (stored && line_scanner_next(&scanner, &piece))
         stored = (!piece.first || record_open(records)) &&
-                 record_append(records, piece.bytes, piece.length + (piece.fed ? 1 : 0));
+                 record_append(records, piece.bytes, piece.length);
     while (line_scanner_next(&scanner, &piece)) {
     }
     if (scanner.ended == LINE_SCAN_READ_ERROR)

@@ -8,8 +8,10 @@
 
 enum ReadOutcome { READ_COMPLETE, READ_ERROR, READ_UTF16, READ_OUT_OF_MEMORY };
 
-// records_read: store every keyword line of `in` in `records`, each with
-// its line feed when it had one and no NUL cut it. When memory runs out the
+// records_read: store every keyword line of `in` in `records`, without its
+// line feed, so that records compare as the lines' own bytes: a line ends
+// before every byte, as its line feed is gone from the output, and a line
+// equals another whether or not it ended the file. When memory runs out the
 // rest of the file is still read, so that a read error or a UTF-16 file,
 // which the user can mend, is what the outcome tells.
 ReadOutcome records_read(std::FILE* in, RecordBuffer* records);

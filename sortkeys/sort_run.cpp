@@ -32,7 +32,7 @@ const char* outcome_message(ReadOutcome outcome)
 
 }  // namespace
 
-int sortkeys_run(std::FILE* in, const MessageName* name, std::FILE* out)
+int sortkeys_run(std::FILE* in, const MessageName* name, bool unique, std::FILE* out)
 {
     RecordBuffer records = RECORD_BUFFER_EMPTY;
     KeywordTreeBlock tree = KEYWORD_TREE_BLOCK_EMPTY;
@@ -44,7 +44,7 @@ int sortkeys_run(std::FILE* in, const MessageName* name, std::FILE* out)
     if (outcome == READ_COMPLETE && (sorted = pointers_allocate(records.count)) == nullptr)
         outcome = READ_OUT_OF_MEMORY;
     if (outcome == READ_COMPLETE)
-        list_print(sorted, keyword_tree_collect(tree.root, sorted, 0), out);
+        list_print(sorted, keyword_tree_collect(tree.root, sorted, 0), unique, out);
     else
         message_print(out, outcome_message(outcome), name);
     std::free(sorted);

@@ -33,10 +33,26 @@ MEMORY_ERROR = b'Error: not enough memory to sort "%s"\n'
 WRITE_ERROR = b"Error: unable to write the sorted keywords\n"
 UTF16_ERROR = b'Error: the file "%s" is UTF-16 text; save it as UTF-8 or ANSI text\n'
 # What the help adds after the usage: "-", and the words that ask for the help and the version.
-HELP_MORE = (b"or - to sort standard input; a file named - is given as ./-\n"
-             b"--help or -h shows this help, --version the version\n")
-WINDOWS_HELP_MORE = (b"or - to sort standard input; a file named - is given as .\\-\n"
-                     b"/?, -?, /h, -h or --help shows this help, --version the version\n")
+OPTIONS_HELP = (b"-u or --unique prints each keyword once\n"
+                b"-c or --check prints nothing if the file is in order, else where it is not\n"
+                b"-c -u also finds a keyword given twice; -- ends the options\n")
+HELP_MORE = (b"or - to sort standard input; a file named - or -c is given as ./- or ./-c\n" + OPTIONS_HELP
+             + b"--help or -h shows this help, --version the version\n")
+WINDOWS_HELP_MORE = (b"or - to sort standard input; a file named - or -c is given as .\\- or .\\-c\n" + OPTIONS_HELP
+                     + b"/?, -?, /h, -h or --help shows this help, --version the version\n")
+UNKNOWN_OPTION = b'Error: unknown option "%s"\n'
+CHECK_MEMORY_ERROR = b'Error: not enough memory to check "%s"\n'
+
+
+def finding(line, what, earlier, record, name=KEYS.encode()):
+    """What -c prints when line `line`, holding `record`, sorts before line
+    `earlier` (what="sorts before") or repeats it (what="repeats")."""
+    return b'Error: line %d of "%s" %s line %d: %s\n' % (line, name, what.encode(), earlier, record)
+
+
+def unknown_option(word):
+    """The message for an unknown option, then the usage (a case with usage=True)."""
+    return UNKNOWN_OPTION % word.encode() + USAGE
 # How messages name standard input, which "-" reads.
 STDIN_NAME = b"standard input"
 # --version: the version, the licence's copyright line, the licence and no warranty.
@@ -60,11 +76,11 @@ def sorted_output(lines):
 def reference_output(content):
     """What sortkeys prints for a file without CR or byte 26, from the rules
     alone: lines end after each line feed, comment and empty lines are
-    dropped, the rest cut at a NUL and sorted by their bytes as stored (the
-    line feed included), each printed on a line of its own."""
-    records = [line.split(b"\0")[0] for line in re.findall(rb"[^\n]*\n|[^\n]+$", content)
+    dropped, the rest cut at a NUL and sorted by their own bytes, each
+    printed on a line of its own."""
+    records = [line.split(b"\0")[0].rstrip(b"\n") for line in re.findall(rb"[^\n]*\n|[^\n]+$", content)
                if line[:1] not in (b"#", b"\n")]
-    return b"".join(r if r.endswith(b"\n") else r + b"\n" for r in sorted(records) if r)
+    return sorted_output(records)
 
 
 def prefix_chains(longest):
@@ -173,10 +189,12 @@ def cases(options):
         case("descending input", lines_file(sorted(WORDS, reverse=True)), sorted_words),
         case("shuffled input", lines_file(shuffled(WORDS, 7)), sorted_words),
         case("capitals sort before small letters", b"apple\nZebra\n", b"Zebra\napple\n"),
-        case("a line feed sorts before a blank", b"abc d\nabc\n", b"abc\nabc d\n"),
-        # The line feed is part of the keyword: a tab (9) after the same
-        # bytes sorts before it (10).
-        case("a tab sorts before a line feed", b"ab\nab\tc\n", b"ab\tc\nab\n"),
+        case("a line sorts before itself and a blank", b"abc d\nabc\n", b"abc\nabc d\n"),
+        # A line sorts by its own bytes, before every line it begins, a tab
+        # after it too, whether or not it ends with a line feed.
+        *(case("a line sorts before its own start and a tab, %s" % how, content, b"abc\nabc\tx\n")
+          for how, content in (("each with a line feed", b"abc\tx\nabc\n"), ("the last without", b"abc\tx\nabc"),
+                               ("in order", b"abc\nabc\tx\n"), ("a NUL cutting the short one", b"abc\tx\nabc\x00\x01\n"))),
         case("bytes of 128 and above sort after seven-bit ones", b"a\xc8\naz\n\x80\n~\n", b"az\na\xc8\n~\n\x80\n"),
         # EF BB BF is bytes like any other: a line it begins is a keyword,
         # after every line whose first byte is below EF, before F0 to FF.
@@ -253,6 +271,7 @@ def cases(options):
         case("byte 26", b"b\na\x1aq\nzz\n", b"a\x1aq\nb\nzz\n", windows=b"a\nb\n"),
         case("byte 26 at a line start", b"b\n\x1ac\n", b"\x1ac\nb\n", windows=b"b\n"),
     ]
+    yield from option_cases()
     # Failures that only Linux can stage.
     yield case("a read error lists nothing", None, READ_ERROR % b"adir", 1, args=["adir"], dirs=["adir"],
                windows=OPEN_ERROR % b"adir")
@@ -348,12 +367,16 @@ def cases(options):
     yield case("/? to a full disk is a failure", None, b"", 1, args=["/?"], stdout_path="/dev/full",
                only="windows")
     yield from (case("%s names a file on Linux" % name, None, OPEN_ERROR % name.encode(), 1, args=[name], only="linux")
-                for name in ("/?", "-?", "/h"))
+                for name in ("/?", "/h"))
+    yield case("-? is an unknown option on Linux", None, unknown_option("-?"), 1, args=["-?"], usage=True,
+               only="linux")
     yield case("/? after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "/?"])
     yield case(".\\- sorts the file named -", None, b"a\nb\n", args=[".\\-"], files={"-": b"b\na\n"},
                stdin=("pipe", b"piped\n"), only="windows")
     yield from (case("only /?, -? and /h themselves ask for the help, not %s" % name, None, OPEN_ERROR % name.encode(),
-                     1, args=[name]) for name in ("/?x", "/H", "-?x", "?"))
+                     1, args=[name]) for name in ("/?x", "/H", "?"))
+    yield case("only /?, -? and /h themselves ask for the help, not -?x", None, unknown_option("-?x"), 1,
+               args=["-?x"], usage=True)
     # --help, -h and --version, as the first argument, answer on every platform.
     help_text = USAGE + HELP_MORE
     version = VERSION_TEXT % (options.project_version.encode(), options.copyright.encode())
@@ -371,8 +394,8 @@ def cases(options):
         case("a file named --help is sorted by its path", None, b"a\nb\n", args=["./--help"],
              files={"--help": b"b\na\n"}),
         case("--version after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "--version"]),
-        *(case("only --help, -h and --version themselves ask, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
-               args=[name]) for name in ("-H", "--Help", "-help", "--version=1", "-V")),
+        *(case("only --help, -h and --version themselves ask, not %s" % name, None, unknown_option(name), 1,
+               args=[name], usage=True) for name in ("-H", "--Help", "-help", "--version=1", "-V")),
     ]
     # At a console (a terminal, which Wine makes a Windows console) a name
     # shows as typed, whatever the ANSI code page lacks.
@@ -415,6 +438,99 @@ def cases(options):
              b"p" * 255 + b"\x00" + b"r" * 300 + b"\nb\n", b"b\n" + b"p" * 255 + b"\n"),
         case("a long line that begins with NUL", b"\x00" + b"s" * 600 + b"\nb\n", b"b\n"),
     ]
+
+
+def option_cases():
+    """-c, -u and the two together, and how the command line takes them."""
+    sorted_words = sorted_output(WORDS)
+    swapped = sorted(WORDS)
+    swapped[4], swapped[5] = swapped[5], swapped[4]
+    yield from [
+        # -c: nothing when in order, else the first record out of order.
+        case("-c: sortkeys' own output is in order", sorted_words, b"", args=["-c", KEYS]),
+        case("-c: one pair swapped names the later line", lines_file(swapped),
+             finding(6, "sorts before", 5, swapped[5]), 1, args=["-c", KEYS]),
+        case("-c: out of order at the first record", b"b\na\nc\n", finding(2, "sorts before", 1, b"a"), 1,
+             args=["-c", KEYS]),
+        case("-c: out of order at the last record", b"a\nb\nc\nb", finding(4, "sorts before", 3, b"b"), 1,
+             args=["-c", KEYS]),
+        case("-c: stops at the first disorder", b"b\na\n0\n", finding(2, "sorts before", 1, b"a"), 1,
+             args=["-c", KEYS]),
+        case("-c: comment and empty lines count in the line numbers", b"# head\n\nb\n#x\n\n\na\n",
+             finding(7, "sorts before", 3, b"a"), 1, args=["-c", KEYS]),
+        case("-c: equal neighbours are in order", b"a\na\nb\n", b"", args=["-c", KEYS]),
+        case("-c: a last line without a line feed", b"a\nb", b"", args=["-c", KEYS]),
+        case("-c: a line equal to the one before but for its line feed", b"a\na", b"", args=["-c", KEYS]),
+        case("-c: a line before its own start and a tab", b"abc\tx\nabc\n", finding(2, "sorts before", 1, b"abc"),
+             1, args=["-c", KEYS]),
+        case("-c: a NUL cuts the record it checks", b"ab\x00zz\naa\n", finding(2, "sorts before", 1, b"aa"), 1,
+             args=["-c", KEYS]),
+        case("-c: a line that begins with NUL is an empty record", b"a\n\x00b\n", finding(2, "sorts before", 1, b""),
+             1, args=["-c", KEYS]),
+        case("-c: a line longer than a read", b"a\n" + b"b" * (100 << 10) + b"\nb\n",
+             finding(3, "sorts before", 2, b"b"), 1, args=["-c", KEYS]),
+        case("-c: standard input", None, finding(2, "sorts before", 1, b"a", STDIN_NAME), 1, args=["-c", "-"],
+             stdin=("pipe", b"b\na\n")),
+        # Text mode on Windows: CR LF is one line end, and byte 26 ends the file.
+        case("-c: CR LF line ends", b"#c\r\nb\r\na\r\n", finding(3, "sorts before", 2, b"a\r"), 1,
+             args=["-c", KEYS], windows=finding(3, "sorts before", 2, b"a")),
+        case("-c: byte 26 is a byte", b"a\nb\x1a\na\n", finding(3, "sorts before", 2, b"a"), 1, args=["-c", KEYS],
+             only="linux"),
+        case("-c: byte 26 ends the check", b"a\nb\x1a\na\n", b"", args=["-c", KEYS], only="windows"),
+        # -u: the sorted list, each keyword once.
+        case("-u: each keyword once", b"b\na\nb\nc\na\nb\n", b"a\nb\nc\n", args=["-u", KEYS]),
+        case("-u: a last line without a line feed is its twin", b"abc\nb\nabc", b"abc\nb\n", args=["-u", KEYS]),
+        case("-u: a line cut at a NUL is its twin", b"ab\x00x\nab\nab\x00y\n", b"ab\n", args=["-u", KEYS]),
+        case("-u: lines that begin with NUL print nothing", b"\x00a\n\x00b\nc\n", b"c\n", args=["-u", KEYS]),
+        case("-u: a list without repeats stays whole", lines_file(shuffled(WORDS, 5)), sorted_words,
+             args=["-u", KEYS]),
+        # -c -u: strictly ascending.
+        *(case("%s: a repeated keyword names both lines" % " ".join(words), b"a\n#c\nb\n\nb\nc\n",
+               finding(5, "repeats", 3, b"b"), 1, args=list(words) + [KEYS])
+          for words in (["-c", "-u"], ["-cu"], ["-uc"], ["-u", "-c"], ["--check", "--unique"])),
+        case("-c -u: sortkeys -u's own output", b"a\nb\nc\n", b"", args=["-cu", KEYS]),
+        case("-c -u: a disorder is still a disorder", b"b\na\n", finding(2, "sorts before", 1, b"a"), 1,
+             args=["-cu", KEYS]),
+        case("-c -u: a last line without a line feed repeats", b"a\na", finding(2, "repeats", 1, b"a"), 1,
+             args=["-cu", KEYS]),
+        # The command line: options before the name in any order, after it
+        # as GNU programs take them, and -- ending them.
+        case("--check and --unique", b"b\na\n", finding(2, "sorts before", 1, b"a"), 1, args=["--check", KEYS]),
+        case("--unique", b"b\na\nb\n", b"a\nb\n", args=["--unique", KEYS]),
+        case("-u after the name", b"b\na\nb\n", b"a\nb\n", args=[KEYS, "-u"]),
+        case("-c after the name", b"b\na\n", finding(2, "sorts before", 1, b"a"), 1, args=[KEYS, "-c"]),
+        case("-c after the name and other words", b"b\na\n", finding(2, "sorts before", 1, b"a"), 1,
+             args=[KEYS, "more", "-c"]),
+        case("-- ends the options", None, b"a\nb\n", args=["--", "-c"], files={"-c": b"b\na\n"}),
+        case("-- after the options", None, b"a\nb\n", args=["-u", "--", "-c"], files={"-c": b"b\na\nb\n"}),
+        case("-- before the name keeps later words from being options", b"b\na\n", b"a\nb\n",
+             args=["--", KEYS, "-c"]),
+        case("./-c names a file", None, b"a\nb\n", args=["./-c"], files={"-c": b"b\na\n"}),
+        case(".\\-c names a file", None, b"a\nb\n", args=[".\\-c"], files={"-c": b"b\na\n"}, only="windows"),
+        *(case("%s is an unknown option" % word, b"b\na\n", unknown_option(word), 1, args=[word, KEYS], usage=True)
+          for word in ("-x", "-cx", "--checks")),
+        case("an unknown option after -c", b"b\na\n", unknown_option("-z"), 1, args=["-c", "-z", KEYS], usage=True),
+        case("an unknown option after the name is ignored", b"b\na\n", b"a\nb\n", args=[KEYS, "-z"]),
+        case("-c without a name prints the usage", None, USAGE, 1, args=["-c"], usage=True),
+        case("-c with an empty name prints the usage", None, USAGE, 1, args=["-c", ""], usage=True),
+        case("-u -- without a name prints the usage", None, USAGE, 1, args=["-u", "--"], usage=True),
+        case("-c: a missing file is an open error", None, OPEN_ERROR % b"missing.txt", 1, args=["-c", "missing.txt"]),
+        case("-c: a UTF-16 file is refused", "\ufeffb\na\n".encode("utf-16-le"), UTF16_ERROR % KEYS.encode(), 1,
+             args=["-c", KEYS]),
+        case("-c: a read error", None, READ_ERROR % STDIN_NAME, 1, args=["-c", "-"], stdin=("folder", None),
+             only="linux"),
+        case("-c: out of memory for its records", b"a\nb\n", CHECK_MEMORY_ERROR % KEYS.encode(), 1,
+             args=["-c", KEYS], refuse="check"),
+        case("-c: a UTF-16 file without memory is told as UTF-16", "\ufeffb\n".encode("utf-16-le"),
+             UTF16_ERROR % KEYS.encode(), 1, args=["-c", KEYS], refuse="check"),
+        case("--help names the options", None, USAGE + HELP_MORE, 0, args=["-c", "--help"], usage=True,
+             windows=USAGE + WINDOWS_HELP_MORE),
+    ]
+    # A million sorted records are checked in the memory of two.
+    rng = random.Random(6)
+    million = lines_file(sorted(b"%08x" % rng.getrandbits(32) for _ in range(1_000_000)))
+    yield case("-c: a million sorted records under an 8 MiB limit", million, b"", args=["-c", KEYS],
+               address_space=8 << 20, only="linux", unsanitized=True)
 
 
 def ansi_bytes(text):
