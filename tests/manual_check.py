@@ -18,9 +18,10 @@ import subprocess
 import sys
 
 from case_report import check, outcomes_of, report, tools_missing
-from sortkeys_cli import HELP_MORE, MEMORY_ERROR, OPEN_ERROR, READ_ERROR, USAGE, UTF16_ERROR, WRITE_ERROR
+from sortkeys_cli import (CHECK_MEMORY_ERROR, HELP_MORE, MEMORY_ERROR, OPEN_ERROR, READ_ERROR, USAGE, UTF16_ERROR,
+                          WRITE_ERROR)
 
-NAMED_MESSAGES = [OPEN_ERROR, READ_ERROR, UTF16_ERROR, MEMORY_ERROR, WRITE_ERROR]
+NAMED_MESSAGES = [OPEN_ERROR, READ_ERROR, UTF16_ERROR, MEMORY_ERROR, CHECK_MEMORY_ERROR, WRITE_ERROR]
 OPTIONS = ["--help", "--version"]
 
 
