@@ -345,11 +345,13 @@ def cases(options):
                address_space=40 << 20, only="linux", unsanitized=True)
     rng = random.Random(5)
     # Where the address space cannot give the record buffer room ahead as
-    # large as itself, it still grows: 200,000 records (12.8 MB of slots)
-    # sort under 24 MiB.
+    # large as itself, it still grows: 200,000 records (12.8 MB of slots,
+    # 20 MiB with the sort's and the tree's memory) sort with 22.75 MiB
+    # beyond what the program takes to start (1.25 MiB static, 24 MiB in
+    # all; a block that gave up without that room would need 26).
     records = [b"%08x" % rng.getrandbits(32) for _ in range(200_000)]
-    yield case("200,000 records under a 24 MiB limit sort", lines_file(records), sorted_output(records),
-               address_space=24 << 20, only="linux", unsanitized=True)
+    yield case("200,000 records sort with 22.75 MiB beyond the program's start", lines_file(records),
+               sorted_output(records), beyond_start=91 << 18, only="linux", unsanitized=True)
     million = lines_file(b"%08x" % rng.getrandbits(32) for _ in range(1_000_000))
     for megabytes in (40, 70, 88):
         yield case("a million records under a %d MiB limit list nothing" % megabytes, million,
@@ -529,8 +531,8 @@ def option_cases():
     # A million sorted records are checked in the memory of two.
     rng = random.Random(6)
     million = lines_file(sorted(b"%08x" % rng.getrandbits(32) for _ in range(1_000_000)))
-    yield case("-c: a million sorted records under an 8 MiB limit", million, b"", args=["-c", KEYS],
-               address_space=8 << 20, only="linux", unsanitized=True)
+    yield case("-c: a million sorted records in 2 MiB beyond the program's start", million, b"", args=["-c", KEYS],
+               beyond_start=2 << 20, only="linux", unsanitized=True)
 
 
 def ansi_bytes(text):
@@ -668,6 +670,10 @@ def case_problems(test, options):
             redirected = " < " + STDIN_FILE if stdin_how == "file" else ""
             command = ["script", "-qec", shlex.join(command) + redirected, "/dev/null"]
         limit = test.get("address_space")
+        if "beyond_start" in test:
+            if options.start_space is None:
+                return "needs prlimit (util-linux) for its memory limit"
+            limit = options.start_space + test["beyond_start"]
         if limit:
             # A limit set in the child between fork and exec is not safe
             # beside the driver's threads; prlimit sets it in a process of
@@ -715,6 +721,26 @@ QUICK_LIMIT = 64 << 10
 CASE_TIMEOUT = 180
 
 
+def start_address_space(program):
+    """The address space `program` needs to sort a two-line file, to 64 KiB,
+    found by trying limits: a limit binds the program's own mappings (a
+    shared C library's among them) as it binds its data. None without
+    prlimit."""
+    if not shutil.which("prlimit"):
+        return None
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, KEYS)
+        with open(path, "wb") as file:
+            file.write(b"b\na\n")
+        low, high = 0, 256 << 20
+        while high - low > 64 << 10:
+            middle = (low + high) // 2
+            run = subprocess.run(["prlimit", "--as=%d" % middle, program, path], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, timeout=60)
+            low, high = (low, middle) if run.returncode == 0 else (middle, high)
+    return high
+
+
 def files_size(test):
     return len(test["content"] or b"") + sum(len(c) for c in test.get("files", {}).values())
 
@@ -723,7 +749,7 @@ def unwrappable(test):
     """Under a wrapper, a spawn case would check spawn_nameless, and valgrind
     names the program itself; a memory limit would bind the wrapper too, and
     valgrind's own preloads the close shim."""
-    return "spawn" in test or "address_space" in test or "close_fail" in test
+    return "spawn" in test or "address_space" in test or "beyond_start" in test or "close_fail" in test
 
 
 def needs_missing(test, options):
@@ -794,6 +820,8 @@ def main():
                 or (t.get("traced") and not strace_path() and not strace_required()))
 
     chosen = [t for t in runnable if not skipped(t)]
+    options.start_space = (start_address_space(options.program) if any("beyond_start" in t for t in chosen)
+                           else None)
     if len(chosen) < len(runnable):
         print("sortkeys_cli: skipping %d cases: %s" % (len(runnable) - len(chosen),
               "; ".join(t["name"] for t in runnable if skipped(t))))
