@@ -41,19 +41,22 @@ void command_line_words_read(CommandLine* line, int argc, SystemChar** argv)
         const SystemChar* word = argv[i];
         if (!options_ended && same(word, "--")) {
             options_ended = true;
-        } else if (!options_ended && flags_read(line, word)) {
-        } else if (line->name != nullptr) {
-        } else if (!options_ended && command_line_help_word(word)) {
+            continue;
+        }
+        if ((!options_ended && flags_read(line, word)) || line->name != nullptr)
+            continue;
+        if (!options_ended && command_line_help_word(word)) {
             line->usage_asked = true;
             return;
-        } else if (!options_ended && same(word, "--version")) {
+        }
+        if (!options_ended && same(word, "--version")) {
             line->version_asked = true;
             return;
-        } else if (!options_ended && word[0] == '-' && word[1] != 0) {
+        }
+        if (!options_ended && word[0] == '-' && word[1] != 0) {
             line->unknown = word;
             return;
-        } else {
-            line->name = word;
         }
+        line->name = word;
     }
 }
