@@ -31,14 +31,14 @@ const char* ansi_text(const wchar_t* text, char* ansi)
 }
 
 // The arguments that ask for the help: --help and -h, and /?, -? and /h as
-// Windows console programs take them. Only these exact words: /H or
-// --Help may name a file.
+// Windows console programs take them, in any case, as Windows takes names:
+// /H and --HELP would name the same file as /h and --help.
 constexpr const wchar_t* HELP_WORDS[] = {L"--help", L"-h", L"/?", L"-?", L"/h"};
 
 bool help_word(const wchar_t* argument)
 {
     for (const wchar_t* word : HELP_WORDS)
-        if (std::wcscmp(argument, word) == 0)
+        if (_wcsicmp(argument, word) == 0)
             return true;
     return false;
 }

@@ -14,7 +14,7 @@ struct CommandLine {
     MessageName file;        // the first argument, or standard input; both null when absent
     const SystemChar* name;  // the first argument, to open; null when absent
     bool standard_input;     // the first argument is -, which reads standard input
-    bool usage_asked;        // the first argument is --help or -h, on Windows also /?, -? or /h
+    bool usage_asked;        // --help or -h; on Windows also /?, -? or /h, each in any case
     bool version_asked;      // the first argument is --version
 };
 

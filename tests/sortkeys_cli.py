@@ -17,6 +17,7 @@ import re
 import select
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -216,6 +217,11 @@ def cases(options):
     # for the final flush, which fails too.
     yield case("a failed write of a line longer than the output buffer", b"w" * (100 << 10) + b"\n", b"", 1,
                stdout_path="/dev/full", stderr=WRITE_ERROR, only="linux")
+    # A reader that quits early (`| head -1`, `| more` and Q) is no full
+    # disk: SIGPIPE ends the program on Linux, and on Windows it ends with
+    # the same status, without a message in the reader's window.
+    yield case("a reader that quits early gets no message", b"b\na\n", b"", -signal.SIGPIPE, reader_quits=True,
+               windows_status=141)
     # A list of exactly one output buffer, 64 KiB with the platform's line
     # ends, goes out in one write past the stream's buffer: that write
     # fails, and the final flush has nothing left, so that only the
@@ -272,21 +278,23 @@ def cases(options):
     # Windows program can be denied its name only with an empty one there.
     yield case("started with no name", None, USAGE % b"sortkeys", 1, spawn=["none"], only="linux")
     yield case("started with an empty name", None, USAGE % b"sortkeys", 1, spawn=["empty"])
-    # /?, -? and /h ask a Windows program for its help; on Linux they are file names.
+    # /?, -? and /h ask a Windows program for its help, and every help word
+    # does so in any case there, as Windows takes names; on Linux they are
+    # file names.
     windows_help = USAGE + WINDOWS_HELP_MORE
     yield from (case("%s prints the help with status 0" % word, None, windows_help, 0, args=[word], usage=True,
-                     only="windows") for word in ("/?", "-?", "/h"))
+                     only="windows") for word in ("/?", "-?", "/h", "/H", "-H", "--HELP"))
     yield case("/? prints the help whatever follows it", b"b\na\n", windows_help, 0, args=["/?", KEYS], usage=True,
                only="windows")
     yield case("/? to a full disk is a failure", None, b"", 1, args=["/?"], stdout_path="/dev/full",
                only="windows")
     yield from (case("%s names a file on Linux" % name, None, OPEN_ERROR % name.encode(), 1, args=[name], only="linux")
-                for name in ("/?", "-?", "/h"))
+                for name in ("/?", "-?", "/h", "-H", "--Help"))
     yield case("/? after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "/?"])
     yield case(".\\- sorts the file named -", None, b"a\nb\n", args=[".\\-"], files={"-": b"b\na\n"},
                stdin=("pipe", b"piped\n"), only="windows")
     yield from (case("only /?, -? and /h themselves ask for the help, not %s" % name, None, OPEN_ERROR % name.encode(),
-                     1, args=[name]) for name in ("/?x", "/H", "-?x", "?"))
+                     1, args=[name]) for name in ("/?x", "/Hx", "-?x", "?"))
     # --help, -h and --version, as the first argument, answer on every platform.
     help_text = USAGE + HELP_MORE
     version = VERSION_TEXT % (options.project_version.encode(), options.copyright.encode())
