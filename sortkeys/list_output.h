@@ -12,4 +12,10 @@
 // pairs the list already holds a whole buffer at a time.
 const char* list_output_line_end(std::FILE* out);
 
+// list_output_pipe: whether `out` goes into a pipe where a failed write
+// means that its reader quit early, as `more` does on Q: on Windows, where
+// no signal ends the writer then, and a write to a pipe blocks while the
+// reader is there. Elsewhere SIGPIPE ends the program first.
+bool list_output_pipe(std::FILE* out);
+
 #endif

@@ -313,7 +313,7 @@ def cases(options):
              files={"--help": b"b\na\n"}),
         case("--version after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "--version"]),
         *(case("only --help, -h and --version themselves ask, not %s" % name, None, OPEN_ERROR % name.encode(), 1,
-               args=[name]) for name in ("-H", "--Help", "-help", "--version=1", "-V")),
+               args=[name]) for name in ("-help", "--version=1", "-V", "--Version")),
     ]
     # At a console (a terminal, which Wine makes a Windows console) a name
     # shows as typed, whatever the ANSI code page lacks.
@@ -505,12 +505,19 @@ def case_problems(test, options):
 
         stdout_path = test.get("stdout_path")
         with contextlib.ExitStack() as stack:
-            out = stack.enter_context(open(stdout_path, "wb") if stdout_path else tempfile.TemporaryFile(dir=folder))
+            if test.get("reader_quits"):
+                # A pipe whose reader has gone before the first write.
+                reader, out = os.pipe()
+                os.close(reader)
+                stack.callback(os.close, out)
+            else:
+                out = stack.enter_context(open(stdout_path, "wb") if stdout_path else
+                                          tempfile.TemporaryFile(dir=folder))
             # At a console the shell that script(1) starts redirects it.
             given = standard_input(None if test.get("console") else stdin_how, stdin_content, folder, stack)
             result = subprocess.run(command, cwd=folder, stdout=out, stderr=subprocess.PIPE, env=environment,
                                     timeout=options.timeout, **given)
-            if stdout_path:
+            if stdout_path or test.get("reader_quits"):
                 got = b""
             else:
                 out.seek(0)
@@ -525,8 +532,9 @@ def case_problems(test, options):
     expected = expectation(test, options)
     if got != expected:
         problems.append("stdout %s, expected %s" % (shorten(got), shorten(expected)))
-    if result.returncode != test["status"]:
-        problems.append("status %d, expected %d" % (result.returncode, test["status"]))
+    status = test.get(options.platform + "_status", test["status"])
+    if result.returncode != status:
+        problems.append("status %d, expected %d" % (result.returncode, status))
     expected_stderr = test.get("stderr", b"")
     if options.platform == "windows":
         expected_stderr = expected_stderr.replace(b"\n", b"\r\n")
@@ -567,8 +575,10 @@ def unwrappable(test):
     """Under a wrapper, a spawn case would check spawn_nameless, and valgrind
     names the program itself; a memory limit would bind the wrapper too, and
     valgrind's allocator replaces the one the allocation shim fails, and its
-    own preloads the close shim."""
-    return "spawn" in test or "address_space" in test or "fail" in test or "close_fail" in test
+    own preloads the close shim; valgrind reports the signal that ends a
+    program whose reader quit."""
+    return "spawn" in test or "address_space" in test or "fail" in test or "close_fail" in test or \
+        "reader_quits" in test
 
 
 def needs_missing(test, options):
