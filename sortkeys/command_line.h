@@ -14,7 +14,7 @@ struct CommandLine {
     MessageName file;        // the keywords file, or standard input; both null when absent
     const SystemChar* name;  // the keywords file's name, to open; null when absent
     bool standard_input;     // the name is -, which reads standard input
-    bool usage_asked;        // --help or -h, on Windows also /?, -? or /h, before the name
+    bool usage_asked;        // --help or -h, on Windows also /?, -? or /h in any case, before the name
     bool version_asked;      // --version, before the name
     bool check;              // -c or --check: check the order instead of printing the list
     bool unique;             // -u or --unique: each keyword once

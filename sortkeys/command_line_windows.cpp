@@ -37,8 +37,8 @@ const char* ansi_text(const wchar_t* text, char* ansi)
 }
 
 // The arguments that ask for the help: --help and -h, and /?, -? and /h as
-// Windows console programs take them. Only these exact words: /H may name
-// a file, and --Help is an unknown option.
+// Windows console programs take them, in any case, as Windows takes names:
+// /H and --HELP would name the same file as /h and --help.
 constexpr const wchar_t* HELP_WORDS[] = {L"--help", L"-h", L"/?", L"-?", L"/h"};
 
 }  // namespace
@@ -46,7 +46,7 @@ constexpr const wchar_t* HELP_WORDS[] = {L"--help", L"-h", L"/?", L"-?", L"/h"};
 bool command_line_help_word(const wchar_t* word)
 {
     for (const wchar_t* help : HELP_WORDS)
-        if (std::wcscmp(word, help) == 0)
+        if (_wcsicmp(word, help) == 0)
             return true;
     return false;
 }

@@ -5,3 +5,9 @@ const char* list_output_prepare(std::FILE*)
 {
     return "\n";
 }
+
+// SIGPIPE ends the program before a failed write to a pipe is seen.
+bool list_output_pipe(std::FILE*)
+{
+    return false;
+}

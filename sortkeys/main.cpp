@@ -4,6 +4,7 @@
 
 #include "check_run.h"
 #include "command_line.h"
+#include "list_output.h"
 #include "messages.h"
 #include "sort_run.h"
 
@@ -18,6 +19,10 @@ constexpr char VERSION_TEXT[] =
     "License: MIT\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// The status of a run whose reader quit early on Windows: what a shell
+// reports for a program that SIGPIPE ends, as on Linux.
+constexpr int STATUS_READER_QUIT = 141;
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
 constexpr std::size_t INPUT_BUFFER_SIZE = 1 << 16;
@@ -85,10 +90,14 @@ int sortkeys_main(const CommandLine* line)
         return 1;
     }
     input_buffer_setup(in);
+    const bool into_pipe = list_output_pipe(stdout);
     int status = line->check ? sortkeys_check(in, &line->file, line->unique, stdout)
                              : sortkeys_run(in, &line->file, line->unique, stdout);
     std::fclose(in);
+    // A reader that quit is no full disk: nothing for its window to show.
     if (status == 0 && !output_close(stdout)) {
+        if (into_pipe)
+            return STATUS_READER_QUIT;
         std::fputs(MESSAGE_WRITE_ERROR, stderr);
         status = 1;
     }

@@ -3,12 +3,10 @@
 
 The page must render without a warning from man or groff, headed as a
 General Commands Manual (not a BSD one) with sortkeys and the project's
-version at its foot, as its .Os names them; and it and the
-README must give every message of the program, word for word: the same
-messages the command-line suite expects of the program. The page lists the
-options README.md lists, and its example is a transcript from README.md,
-whose console blocks the suite runs, with all that README.md shows
---version print.
+version at its foot, as its .Os names them; give every message of the
+program, word for word (the messages the command-line suite expects of the
+program); and list --help and --version in its synopsis. Its examples run
+in readme_examples.
 """
 
 import argparse
@@ -32,23 +30,6 @@ def message_lines(program, name, help_more=HELP_MORE):
     return [line.decode() for message in messages for line in message.splitlines()]
 
 
-def console_lines(readme):
-    """Every line of README.md's console blocks."""
-    blocks = re.findall(r"^```console\n(.*?)^```", readme, re.S | re.M)
-    return {line for block in blocks for line in block.splitlines()}
-
-
-def version_output(readme):
-    """The lines README.md's console example shows `sortkeys --version` printing."""
-    for block in re.findall(r"^```console\n(.*?)^```", readme, re.S | re.M):
-        lines = block.splitlines()
-        if "$ sortkeys --version" in lines:
-            start = lines.index("$ sortkeys --version") + 1
-            end = next((i for i in range(start, len(lines)) if lines[i].startswith("$ ")), len(lines))
-            return lines[start:end]
-    return []
-
-
 def section(lines, title):
     """The lines of one section of the rendered page, without its heading."""
     start = lines.index(title) + 1
@@ -66,15 +47,12 @@ def rendered(page):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--page", required=True)
-    parser.add_argument("--readme", required=True)
     parser.add_argument("--project-version", required=True, help="the version project() states")
     options = parser.parse_args()
     missing = tools_missing([("man", "man")])
     if missing:
         return report("manual_check", "linux", [("rendering the page", missing)])
     result = rendered(options.page)
-    with open(options.readme, encoding="utf-8") as file:
-        readme = file.read()
 
     def renders_cleanly():
         check(result.returncode == 0, "man exited with %d" % result.returncode)
@@ -89,25 +67,6 @@ def main():
         synopsis = [line.strip() for line in section(result.stdout.splitlines(), "SYNOPSIS")]
         missing = [option for option in OPTIONS if "sortkeys " + option not in synopsis]
         check(not missing, "not in the page's synopsis: %s" % missing)
-        missing = [option for option in OPTIONS if "sortkeys " + option not in readme]
-        check(not missing, "not in the README: %s" % missing)
-
-    def example_from_readme():
-        example = [line.strip() for line in section(result.stdout.splitlines(), "EXAMPLES")]
-        transcript = [line for line in example if line.startswith("$ ")]
-        check(transcript, "the page's example has no command")
-        start = example.index(transcript[0])
-        lines = [line for line in example[start:] if line]
-        missing = [line for line in lines if line not in console_lines(readme)]
-        check(not missing, "not in a console block of the README: %s" % missing)
-
-    def example_version():
-        example = [line.strip() for line in section(result.stdout.splitlines(), "EXAMPLES")]
-        shown = version_output(readme)
-        check(shown, "README.md shows no sortkeys --version")
-        start = example.index("$ sortkeys --version") + 1 if "$ sortkeys --version" in example else len(example)
-        got = example[start:start + len(shown)]
-        check(got == shown, "the page's --version example shows %s, README.md %s" % (got, shown))
 
     def names_the_version():
         with open(options.page, encoding="utf-8") as file:
@@ -119,18 +78,11 @@ def main():
               "the page is headed %r" % (lines[:1] or ""))
         check(lines and lines[-1].split("  ")[0] == expected, "the page's foot is %r" % (lines[-1:] or ""))
 
-    def readme_gives_messages():
-        missing = [line for line in message_lines(b"%s", b"%s") if line not in readme]
-        check(not missing, "not in the README: %s" % missing)
-
     return report("manual_check", "linux", outcomes_of([
         ("the page renders without warnings", renders_cleanly),
         ("the page names sortkeys and its version, not BSD", names_the_version),
         ("the page gives every message", page_gives_messages),
-        ("the page and the README list --help and --version", page_lists_options),
-        ("the page's example is a README transcript", example_from_readme),
-        ("the page's --version output is README.md's", example_version),
-        ("the README gives every message", readme_gives_messages)]))
+        ("the page lists --help and --version", page_lists_options)]))
 
 
 if __name__ == "__main__":

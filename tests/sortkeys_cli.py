@@ -17,6 +17,7 @@ import re
 import select
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -282,6 +283,11 @@ def cases(options):
     # for the final flush, which fails too.
     yield case("a failed write of a line longer than the output buffer", b"w" * (100 << 10) + b"\n", b"", 1,
                stdout_path="/dev/full", stderr=WRITE_ERROR, only="linux")
+    # A reader that quits early (`| head -1`, `| more` and Q) is no full
+    # disk: SIGPIPE ends the program on Linux, and on Windows it ends with
+    # the same status, without a message in the reader's window.
+    yield case("a reader that quits early gets no message", b"b\na\n", b"", -signal.SIGPIPE, reader_quits=True,
+               windows_status=141)
     # A list of exactly one output buffer, 64 KiB with the platform's line
     # ends, goes out in one write past the stream's buffer: that write
     # fails, and the final flush has nothing left, so that only the
@@ -360,23 +366,25 @@ def cases(options):
     # Windows program can be denied its name only with an empty one there.
     yield case("started with no name", None, USAGE % b"sortkeys", 1, spawn=["none"], only="linux")
     yield case("started with an empty name", None, USAGE % b"sortkeys", 1, spawn=["empty"])
-    # /?, -? and /h ask a Windows program for its help; on Linux they are file names.
+    # /?, -? and /h ask a Windows program for its help, and every help word
+    # does so in any case there, as Windows takes names; on Linux they are
+    # file names.
     windows_help = USAGE + WINDOWS_HELP_MORE
     yield from (case("%s prints the help with status 0" % word, None, windows_help, 0, args=[word], usage=True,
-                     only="windows") for word in ("/?", "-?", "/h"))
+                     only="windows") for word in ("/?", "-?", "/h", "/H", "-H", "--HELP"))
     yield case("/? prints the help whatever follows it", b"b\na\n", windows_help, 0, args=["/?", KEYS], usage=True,
                only="windows")
     yield case("/? to a full disk is a failure", None, b"", 1, args=["/?"], stdout_path="/dev/full",
                only="windows")
     yield from (case("%s names a file on Linux" % name, None, OPEN_ERROR % name.encode(), 1, args=[name], only="linux")
                 for name in ("/?", "/h"))
-    yield case("-? is an unknown option on Linux", None, unknown_option("-?"), 1, args=["-?"], usage=True,
-               only="linux")
+    yield from (case("%s is an unknown option on Linux" % word, None, unknown_option(word), 1, args=[word], usage=True,
+                     only="linux") for word in ("-?", "-H", "--Help"))
     yield case("/? after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "/?"])
     yield case(".\\- sorts the file named -", None, b"a\nb\n", args=[".\\-"], files={"-": b"b\na\n"},
                stdin=("pipe", b"piped\n"), only="windows")
     yield from (case("only /?, -? and /h themselves ask for the help, not %s" % name, None, OPEN_ERROR % name.encode(),
-                     1, args=[name]) for name in ("/?x", "/H", "?"))
+                     1, args=[name]) for name in ("/?x", "/Hx", "?"))
     yield case("only /?, -? and /h themselves ask for the help, not -?x", None, unknown_option("-?x"), 1,
                args=["-?x"], usage=True)
     # --help, -h and --version, as the first argument, answer on every platform.
@@ -397,7 +405,7 @@ def cases(options):
              files={"--help": b"b\na\n"}),
         case("--version after the name changes nothing", b"b\na\n", b"a\nb\n", args=[KEYS, "--version"]),
         *(case("only --help, -h and --version themselves ask, not %s" % name, None, unknown_option(name), 1,
-               args=[name], usage=True) for name in ("-H", "--Help", "-help", "--version=1", "-V")),
+               args=[name], usage=True) for name in ("-help", "--version=1", "-V", "--Version")),
     ]
     # At a console (a terminal, which Wine makes a Windows console) a name
     # shows as typed, whatever the ANSI code page lacks.
@@ -684,12 +692,19 @@ def case_problems(test, options):
 
         stdout_path = test.get("stdout_path")
         with contextlib.ExitStack() as stack:
-            out = stack.enter_context(open(stdout_path, "wb") if stdout_path else tempfile.TemporaryFile(dir=folder))
+            if test.get("reader_quits"):
+                # A pipe whose reader has gone before the first write.
+                reader, out = os.pipe()
+                os.close(reader)
+                stack.callback(os.close, out)
+            else:
+                out = stack.enter_context(open(stdout_path, "wb") if stdout_path else
+                                          tempfile.TemporaryFile(dir=folder))
             # At a console the shell that script(1) starts redirects it.
             given = standard_input(None if test.get("console") else stdin_how, stdin_content, folder, stack)
             result = subprocess.run(command, cwd=folder, stdout=out, stderr=subprocess.PIPE, env=environment,
                                     timeout=options.timeout, **given)
-            if stdout_path:
+            if stdout_path or test.get("reader_quits"):
                 got = b""
             else:
                 out.seek(0)
@@ -700,8 +715,9 @@ def case_problems(test, options):
     expected = expectation(test, options)
     if got != expected:
         problems.append("stdout %s, expected %s" % (shorten(got), shorten(expected)))
-    if result.returncode != test["status"]:
-        problems.append("status %d, expected %d" % (result.returncode, test["status"]))
+    status = test.get(options.platform + "_status", test["status"])
+    if result.returncode != status:
+        problems.append("status %d, expected %d" % (result.returncode, status))
     expected_stderr = test.get("stderr", b"")
     if options.platform == "windows":
         expected_stderr = expected_stderr.replace(b"\n", b"\r\n")
@@ -748,8 +764,10 @@ def files_size(test):
 def unwrappable(test):
     """Under a wrapper, a spawn case would check spawn_nameless, and valgrind
     names the program itself; a memory limit would bind the wrapper too, and
-    valgrind's own preloads the close shim."""
-    return "spawn" in test or "address_space" in test or "beyond_start" in test or "close_fail" in test
+    valgrind's own preloads the close shim; valgrind reports the signal that
+    ends a program whose reader quit."""
+    return "spawn" in test or "address_space" in test or "beyond_start" in test or "close_fail" in test or \
+        "reader_quits" in test
 
 
 def needs_missing(test, options):
