@@ -35,7 +35,7 @@ OUTSIDE_THE_ZIP = re.compile(r"\.md\b|\bdocs[/\\]|\bexamples[/\\]|https?:")
 INDENT = "  "
 # A command typed at cmd's prompt, which names the current folder.
 PROMPT = re.compile(r"^  ([A-Za-z]:\\[^>]*)>(.+)$")
-VERSION_HEADING = "The first argument is --version: status 0, and"
+VERSION_HEADING = "--version comes before the name: status 0, and"
 # A whole session of short commands; only a hang gets near this.
 SESSION_TIMEOUT = 120
 

@@ -285,9 +285,11 @@ def cases(options):
                stdout_path="/dev/full", stderr=WRITE_ERROR, only="linux")
     # A reader that quits early (`| head -1`, `| more` and Q) is no full
     # disk: SIGPIPE ends the program on Linux, and on Windows it ends with
-    # the same status, without a message in the reader's window.
-    yield case("a reader that quits early gets no message", b"b\na\n", b"", -signal.SIGPIPE, reader_quits=True,
-               windows_status=141)
+    # the same status, without a message in the reader's window. The list
+    # is larger than a pipe holds: a case started at the same time may hold
+    # the read end for a moment, between its fork and its exec.
+    yield case("a reader that quits early gets no message", b"".join(b"k%06d\n" % i for i in range(40000, 0, -1)),
+               b"", -signal.SIGPIPE, reader_quits=True, windows_status=141)
     # A list of exactly one output buffer, 64 KiB with the platform's line
     # ends, goes out in one write past the stream's buffer: that write
     # fails, and the final flush has nothing left, so that only the
