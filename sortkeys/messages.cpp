@@ -54,6 +54,8 @@ void message_finding_print(std::FILE* out, uint64_t line, const MessageName* nam
     at = text_append(decimal_append(at, earlier), ": ");
     *at = '\0';
     message_print(out, message, name);
-    std::fwrite(record, 1, length, out);
+    // An empty record may have no bytes at all to point at.
+    if (length > 0)
+        std::fwrite(record, 1, length, out);
     std::fputc('\n', out);
 }
