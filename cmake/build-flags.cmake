@@ -102,6 +102,13 @@ endif()
 
 # sortkeys_link_static: link `target`, a Linux program, with no shared
 # library: a static PIE, so that it still loads at a random address.
+# gold links no static PIE: the builder hears so at configure time.
 function(sortkeys_link_static target)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -static-pie SORTKEYS_STATIC_PIE_LINKS)
+  if(NOT SORTKEYS_STATIC_PIE_LINKS)
+    message(FATAL_ERROR "SORTKEYS_STATIC: this linker cannot link a static PIE (gold cannot): "
+                        "link with GNU ld, lld or mold, or turn SORTKEYS_STATIC off")
+  endif()
   target_link_options(${target} PRIVATE -static-pie)
 endfunction()
