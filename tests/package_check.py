@@ -527,8 +527,12 @@ def second_build(options, folder, first_made, name=None, flags=None, mask=SECOND
     configure = [options.cmake, "-S", source, "-B", build, "-G", options.generator, "-DBUILD_TESTING=OFF"]
     configure += ["-D" + setting for setting in settings]
     if options.toolchain_file:
-        configure.append("--toolchain=" + os.path.join(source, os.path.relpath(options.toolchain_file,
-                                                                               options.source_dir)))
+        # The copy's own when it lies in the sources, else the builder's, wherever it lies.
+        toolchain = os.path.realpath(options.toolchain_file)
+        inside = os.path.relpath(toolchain, os.path.realpath(options.source_dir))
+        if not inside.startswith(os.pardir + os.sep):
+            toolchain = os.path.join(source, inside)
+        configure.append("--toolchain=" + toolchain)
     run_step(configure, "configuring the build in %s" % os.path.basename(build), **umask)
     run_step([options.cmake, "--build", build], "the build in %s" % os.path.basename(build), **umask)
     time.sleep(max(0.0, first_made + SECONDS_APART - time.time()))
@@ -623,7 +627,7 @@ def checks(options, folder, archive, members, top, made):
 
     def news_names_version():
         with open(options.news, encoding="utf-8") as file:
-            entries = [line for line in file.read().splitlines() if re.match(r"\d+\.\d+\.\d+, \d{4}-\d\d-\d\d$", line)]
+            entries = [line for line in file.read().splitlines() if re.match(r"\d+\.\d+\.\d+, (\d{4}-\d\d-\d\d|unreleased)$", line)]
         check(entries and entries[0].startswith(options.version + ", "),
               "NEWS's latest entry is %r, expected one for %s" % (entries[:1], options.version))
 

@@ -1,28 +1,21 @@
 # Both programs' main behaviour, with CMake alone, so that a build without
 # Python and GoogleTest still tests them:
-#   cmake -DSORTKEYS=PATH -DLINESTEP=PATH [-DEMULATOR=COMMAND] [-DCRLF=ON]
-#         -DWORK=FOLDER -P programs_basic.cmake
+#   cmake -DSORTKEYS=PATH -DLINESTEP=PATH [-DEMULATOR=COMMAND] -DWORK=FOLDER
+#         -P programs_basic.cmake
 # sortkeys sorts a small keywords file by byte value, dropping its comment
 # and empty lines, and answers a missing argument with its usage and status
-# 1; test prints its four lines. CRLF: the programs end lines with CR LF
-# (Windows' text mode).
+# 1; test prints its four lines. Line ends are LF or CR LF alike: CMake
+# reads a program's output so (the command-line suites check them).
 cmake_minimum_required(VERSION 3.25)
 
 set(failures 0)
 # expect(WHAT STATUS PATTERN COMMAND...): COMMAND, run under the emulator
 # with standard input empty, must end with STATUS and print what PATTERN
-# matches whole (with LF for each line end).
+# matches whole.
 function(expect what status pattern)
   execute_process(COMMAND ${EMULATOR} ${ARGN} INPUT_FILE ${WORK}/empty OUTPUT_VARIABLE output
                   RESULT_VARIABLE got ERROR_VARIABLE errors)
-  set(lines "${output}")
-  if(CRLF)
-    string(REPLACE "\r\n" "" bare "${output}")
-    if(bare MATCHES "\n")
-      set(lines "(a line end without CR)")
-    endif()
-    string(REPLACE "\r\n" "\n" lines "${lines}")
-  endif()
+  string(REPLACE "\r\n" "\n" lines "${output}")
   if(NOT got STREQUAL status OR NOT lines MATCHES "^${pattern}$")
     message("FAIL ${what}: status ${got}, expected ${status}; output:\n${output}\nstandard error:\n${errors}")
     math(EXPR failures "${failures} + 1")
