@@ -26,7 +26,17 @@ endif()
 # programs (their build ID is taken over the debug information) in any
 # folder. The build folder comes last: GCC takes the last match, Clang the
 # longest, and the build folder may lie inside the sources.
-if(NOT MSVC)
+# Clang's recorded command line (-grecord-command-line) keeps the options
+# as given, so the build folder is not named in them: Clang is told the
+# folder it compiles in is "." instead (GCC records no prefix map).
+include(CheckCXXCompilerFlag)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  check_cxx_compiler_flag(-ffile-compilation-dir=. SORTKEYS_FILE_COMPILATION_DIR)
+endif()
+if(SORTKEYS_FILE_COMPILATION_DIR)
+  target_compile_options(sortkeys_build_flags INTERFACE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-compilation-dir=.)
+elseif(NOT MSVC)
   target_compile_options(sortkeys_build_flags INTERFACE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 endif()

@@ -8,8 +8,10 @@ must land in usr/bin, usr/libexec/sortkeys, usr/share/doc/sk or
 usr/share/man, and these must be there: the two programs, README.md,
 LICENSE, the sample examples/keywords.txt (as in the sources) and the
 manual page. The programs installed with --strip have no symbol table; the
-others keep theirs. A second build, configured as if Python 3 were not
-installed, must install exactly the same files, byte for byte.
+others keep theirs. A second build, in another folder, configured as if
+Python 3 were not installed, must install exactly the same files, byte for
+byte. Both build with debug information that records the compiler's
+command line.
 """
 
 import argparse
@@ -20,8 +22,10 @@ import tempfile
 
 from case_report import check, outcomes_of, report, tools_missing
 
+# Debug information with the compiler's command line in it, as distributions build (Fedora's
+# -grecord-gcc-switches, which Clang takes too): the stripped programs must not name the build folder.
 SETTINGS = ["CMAKE_INSTALL_PREFIX=/usr", "CMAKE_INSTALL_BINDIR=/usr/bin", "CMAKE_INSTALL_DOCDIR=share/doc/sk",
-            "BUILD_TESTING=OFF"]
+            "BUILD_TESTING=OFF", "CMAKE_CXX_FLAGS=-g -grecord-gcc-switches"]
 # What a build gets where Python 3 is not installed.
 WITHOUT_PYTHON = "CMAKE_DISABLE_FIND_PACKAGE_Python3=ON"
 FOLDERS = ("usr/bin", "usr/libexec/sortkeys", "usr/share/doc/sk", "usr/share/man")
