@@ -30,9 +30,10 @@ import tempfile
 from case_report import check, outcomes_of, report, tools_missing
 
 # Debug information with the compiler's command line in it, as distributions build (Fedora's
-# -grecord-gcc-switches, which Clang takes too): the stripped programs must not name the build folder.
+# -grecord-gcc-switches, which Clang takes too), after the builder's CXXFLAGS: the stripped
+# programs must not name the build folder.
 SETTINGS = ["CMAKE_INSTALL_PREFIX=/usr", "CMAKE_INSTALL_BINDIR=/usr/bin", "CMAKE_INSTALL_DOCDIR=share/doc/sk",
-            "BUILD_TESTING=OFF", "CMAKE_CXX_FLAGS=-g -grecord-gcc-switches"]
+            "BUILD_TESTING=OFF", "CMAKE_CXX_FLAGS=%s -g -grecord-gcc-switches" % os.environ.get("CXXFLAGS", "")]
 # Into a MinGW-w64 sysroot.
 WINDOWS_SETTINGS = ["CMAKE_INSTALL_PREFIX=/mingw", "SORTKEYS_WINDOWS_LAYOUT=gnu", "BUILD_TESTING=OFF"]
 WINDOWS_FOLDERS = ("mingw/bin", "mingw/libexec/sortkeys", "mingw/share/doc/sortkeys")
