@@ -40,6 +40,15 @@ elseif(NOT MSVC)
   target_compile_options(sortkeys_build_flags INTERFACE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 endif()
+# GNU as writes the folder it runs in as the line table's first folder
+# when GCC names a file before that folder, as it does in the code of fat
+# LTO objects (-ffat-lto-objects), which a linker without GCC's plugin
+# (lld) links: as gets the map too. -Xassembler, as -Wa would split a
+# folder's name at its commas.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(sortkeys_build_flags INTERFACE
+    "SHELL:-Xassembler \"--debug-prefix-map=${PROJECT_BINARY_DIR}=.\"")
+endif()
 # With link-time optimisation GCC compiles again when it links, and names
 # the folder it links in, so the link needs the same maps. Its lto-wrapper
 # hands them to make in single quotes: a folder whose name holds one would
