@@ -121,12 +121,11 @@ endif()
 
 # sortkeys_link_static: link `target`, a Linux program, with no shared
 # library: a static PIE, so that it still loads at a random address.
-# gold links no static PIE: the builder hears so at configure time.
+# gold links no static PIE: the builder who asks for gold hears so at
+# configure time.
 function(sortkeys_link_static target)
-  include(CheckLinkerFlag)
-  check_linker_flag(CXX -static-pie SORTKEYS_STATIC_PIE_LINKS)
-  if(NOT SORTKEYS_STATIC_PIE_LINKS)
-    message(FATAL_ERROR "SORTKEYS_STATIC: this linker cannot link a static PIE (gold cannot): "
+  if("${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_CXX_FLAGS}" MATCHES "(^| )-fuse-ld=gold( |$)")
+    message(FATAL_ERROR "SORTKEYS_STATIC: gold cannot link a static PIE: "
                         "link with GNU ld, lld or mold, or turn SORTKEYS_STATIC off")
   endif()
   target_link_options(${target} PRIVATE -static-pie)
