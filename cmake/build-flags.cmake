@@ -29,11 +29,9 @@ endif()
 # Clang's recorded command line (-grecord-command-line) keeps the options
 # as given, so the build folder is not named in them: Clang is told the
 # folder it compiles in is "." instead (GCC records no prefix map).
-include(CheckCXXCompilerFlag)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  check_cxx_compiler_flag(-ffile-compilation-dir=. SORTKEYS_FILE_COMPILATION_DIR)
-endif()
-if(SORTKEYS_FILE_COMPILATION_DIR)
+# Clang has it from 13 on (known by version: a trial compile fails with a
+# builder's flags that Clang warns about, such as -ffat-lto-objects).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 13)
   target_compile_options(sortkeys_build_flags INTERFACE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-compilation-dir=.)
 elseif(NOT MSVC)
