@@ -26,9 +26,26 @@ endif()
 # programs (their build ID is taken over the debug information) in any
 # folder. The build folder comes last: GCC takes the last match, Clang the
 # longest, and the build folder may lie inside the sources.
-if(NOT MSVC)
+# Clang's recorded command line (-grecord-command-line) keeps the options
+# as given, so the build folder is not named in them: Clang is told the
+# folder it compiles in is "." instead (GCC records no prefix map).
+# Clang has it from 13 on (known by version: a trial compile fails with a
+# builder's flags that Clang warns about, such as -ffat-lto-objects).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 13)
+  target_compile_options(sortkeys_build_flags INTERFACE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-compilation-dir=.)
+elseif(NOT MSVC)
   target_compile_options(sortkeys_build_flags INTERFACE
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+endif()
+# GNU as writes the folder it runs in as the line table's first folder
+# when GCC names a file before that folder, as it does in the code of fat
+# LTO objects (-ffat-lto-objects), which a linker without GCC's plugin
+# (lld) links: as gets the map too. -Xassembler, as -Wa would split a
+# folder's name at its commas.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(sortkeys_build_flags INTERFACE
+    "SHELL:-Xassembler \"--debug-prefix-map=${PROJECT_BINARY_DIR}=.\"")
 endif()
 # With link-time optimisation GCC compiles again when it links, and names
 # the folder it links in, so the link needs the same maps. Its lto-wrapper
@@ -102,6 +119,12 @@ endif()
 
 # sortkeys_link_static: link `target`, a Linux program, with no shared
 # library: a static PIE, so that it still loads at a random address.
+# gold links no static PIE: the builder who asks for gold hears so at
+# configure time.
 function(sortkeys_link_static target)
+  if("${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_CXX_FLAGS}" MATCHES "(^| )-fuse-ld=gold( |$)")
+    message(FATAL_ERROR "SORTKEYS_STATIC: gold cannot link a static PIE: "
+                        "link with GNU ld, lld or mold, or turn SORTKEYS_STATIC off")
+  endif()
   target_link_options(${target} PRIVATE -static-pie)
 endfunction()

@@ -16,15 +16,17 @@ set(CMAKE_RANLIB ${SORTKEYS_MINGW_TARGET}-ranlib)
 set(CMAKE_STRIP ${SORTKEYS_MINGW_TARGET}-strip)
 
 # Clang takes the C++ library from MinGW-w64's GCC, but does not recognise
-# Debian's folder names for it (12-posix), so it is named here: the posix
-# flavour, whose std::mutex GoogleTest needs (Debian 12 is what is tested).
-find_program(SORTKEYS_MINGW_GXX NAMES ${SORTKEYS_MINGW_TARGET}-g++-posix)
+# Debian's folder names for it (12-posix), so it is named here: Debian's
+# posix flavour first, whose std::mutex GoogleTest needs, else the plain
+# name other distributions use.
+find_program(SORTKEYS_MINGW_GXX NAMES ${SORTKEYS_MINGW_TARGET}-g++-posix ${SORTKEYS_MINGW_TARGET}-g++)
 if(SORTKEYS_MINGW_GXX)
   execute_process(COMMAND ${SORTKEYS_MINGW_GXX} -print-libgcc-file-name
                   OUTPUT_VARIABLE SORTKEYS_MINGW_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
 if(NOT EXISTS "${SORTKEYS_MINGW_LIBGCC}")
-  message(FATAL_ERROR "${SORTKEYS_MINGW_TARGET}-g++-posix not found: install g++-mingw-w64-i686-posix (Debian)")
+  message(FATAL_ERROR "${SORTKEYS_MINGW_TARGET}-g++ not found: install g++-mingw-w64-i686-posix (Debian), "
+                      "mingw32-gcc-c++ (Fedora) or mingw-w64-gcc (Arch)")
 endif()
 get_filename_component(SORTKEYS_MINGW_GCC_DIR ${SORTKEYS_MINGW_LIBGCC} DIRECTORY)
 set(SORTKEYS_MINGW_CXX_INCLUDE ${SORTKEYS_MINGW_GCC_DIR}/include/c++)
@@ -33,7 +35,13 @@ set(CMAKE_CXX_FLAGS_INIT "-isystem ${SORTKEYS_MINGW_CXX_INCLUDE} -isystem ${SORT
 # link, after the unwinder that needs it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-L${SORTKEYS_MINGW_GCC_DIR} -pthread")
 
-set(CMAKE_FIND_ROOT_PATH /usr/${SORTKEYS_MINGW_TARGET})
+# The sysroot GCC uses; Clang is told it where it would not look itself
+# (its own guess is /usr/TARGET).
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-sysroot.cmake)
+sortkeys_mingw_sysroot(${SORTKEYS_MINGW_GXX} CMAKE_FIND_ROOT_PATH)
+if(NOT CMAKE_FIND_ROOT_PATH STREQUAL "/usr/${SORTKEYS_MINGW_TARGET}")
+  set(CMAKE_SYSROOT ${CMAKE_FIND_ROOT_PATH})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -13,8 +13,22 @@ endif()
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-if(WIN32)
+# The Windows layout (SORTKEYS_WINDOWS_LAYOUT, see CMakeLists.txt): the
+# zip's one flat folder, or GNU folders under the prefix, as for a
+# MinGW-w64 sysroot, where files at its top would collide with other
+# packages'. The zip always carries the licence.
+set(SORTKEYS_ZIP_LAYOUT OFF)
+if(WIN32 AND SORTKEYS_WINDOWS_LAYOUT STREQUAL "zip")
+  set(SORTKEYS_ZIP_LAYOUT ON)
+endif()
+
+if(SORTKEYS_ZIP_LAYOUT)
   set(SORTKEYS_TEST_PROGRAM_DIR ${CMAKE_INSTALL_BINDIR})
+  set(SORTKEYS_WINDOWS_DOCUMENTS .)
+  set(CPACK_GENERATOR ZIP)
+elseif(WIN32)
+  set(SORTKEYS_TEST_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/sortkeys)
+  set(SORTKEYS_WINDOWS_DOCUMENTS ${CMAKE_INSTALL_DOCDIR})
   set(CPACK_GENERATOR ZIP)
 else()
   # A program called test on the PATH would shadow the shell's test utility.
@@ -62,16 +76,21 @@ if(WIN32)
   sortkeys_crlf_copy(${PROJECT_SOURCE_DIR}/examples/keywords.txt ${PROJECT_BINARY_DIR}/windows/keywords.txt)
   sortkeys_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)
   install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/keywords.txt
-                ${PROJECT_BINARY_DIR}/windows/LICENSE.txt DESTINATION .)
+          DESTINATION ${SORTKEYS_WINDOWS_DOCUMENTS})
+  if(SORTKEYS_ZIP_LAYOUT OR SORTKEYS_INSTALL_LICENSE)
+    install(FILES ${PROJECT_BINARY_DIR}/windows/LICENSE.txt DESTINATION ${SORTKEYS_WINDOWS_DOCUMENTS})
+  endif()
   # What each release holds, beside the README.
   sortkeys_crlf_copy(${PROJECT_SOURCE_DIR}/NEWS ${PROJECT_BINARY_DIR}/windows/NEWS.txt)
-  install(FILES ${PROJECT_BINARY_DIR}/windows/NEWS.txt DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/windows/NEWS.txt DESTINATION ${SORTKEYS_WINDOWS_DOCUMENTS})
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/NEWS DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/NEWS ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  if(SORTKEYS_INSTALL_LICENSE)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
   # The sample the README's examples sort.
   install(FILES ${PROJECT_SOURCE_DIR}/examples/keywords.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-  install(FILES ${PROJECT_SOURCE_DIR}/sortkeys/sortkeys.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${SORTKEYS_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 set(CPACK_PACKAGE_NAME sortkeys)

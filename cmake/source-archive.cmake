@@ -5,7 +5,8 @@
 #         -P source-archive.cmake
 #
 # git archive writes the commit's files, each with the commit's time, under
-# one top folder NAME/, with no build folder and no .git: the same bytes
+# one top folder NAME/, with no build folder and no .git, and without what
+# .gitattributes marks export-ignore, which only the repository needs: the same bytes
 # from any clone of the commit, in any folder, for a given git. The
 # archive also carries SOURCE_DATE_EPOCH, a file holding the commit's time,
 # which cpack-archive-time.cmake takes where git cannot tell it, so that

@@ -16,12 +16,6 @@
 # bytes. It needs only CMake, so every build carries the same files.
 cmake_minimum_required(VERSION 3.25)
 
-# The headings of a GNU ld map's sections.
-set(members_heading "Archive member included to satisfy reference by file (symbol)")
-set(script_heading "Linker script and memory map")
-set(headings "${members_heading}" "Allocating common symbols" "Discarded input sections"
-             "Memory Configuration" "${script_heading}"
-             "As-needed library included to satisfy reference by file (symbol)")
 # Objects GCC (ccXXXXXX.ltrans0.ltrans.o, ccXXXXXX.debug.temp.o) and LLVM's
 # linker plugin (lto-llvm-XXXXXX.o) compile from the build's own code at
 # link time.
@@ -106,30 +100,39 @@ set(mingw_licence [[
 
 # linked_files(MAP OUT): the toolchain's files, by their real paths, that
 # the map shows put into the program: archives a member was taken from, and
-# object files loaded.
+# object files loaded. Read without its headings, which GNU ld writes in
+# the builder's language: every map the linkers write (GNU ld, gold, lld,
+# mold) names each input by its path, an archive's member as
+# ARCHIVE.a(MEMBER), and nothing else there is an absolute path that ends
+# so. An archive named without a member (GNU ld's LOAD line) may have
+# given nothing.
 function(linked_files map out)
-  file(STRINGS "${map}" lines ENCODING UTF-8 REGEX
-       "^(LOAD |[^ \t].*\\.a\\(|Archive member|Allocating common|Discarded input|Memory Configuration|Linker script|As-needed library)")
-  set(section)
+  # A path that begins the line or follows a blank (a relative one is the
+  # build's own), up to a tab or parenthesis.
+  set(path "[ \t](([A-Za-z]:)?/[^\t()]*)")
+  file(STRINGS "${map}" lines ENCODING UTF-8 REGEX "/[^\t()]*\\.(a\\(|o([ \t:]|$)|obj([ \t:]|$))")
   set(files)
   foreach(line IN LISTS lines)
-    if(line IN_LIST headings)
-      set(section "${line}")
-    elseif(section STREQUAL members_heading AND line MATCHES "^([^ \t][^(]*\\.a)\\([^()]*\\)([ \t]|$)")
-      list(APPEND files "${CMAKE_MATCH_1}")
-    elseif(section STREQUAL script_heading AND line MATCHES "^LOAD (.*\\.o(bj)?)$")
-      list(APPEND files "${CMAKE_MATCH_1}")
-    endif()
+    string(REGEX MATCHALL "${path}\\.a\\(" members " ${line}")
+    foreach(member IN LISTS members)
+      string(REGEX REPLACE "^[ \t](.*)\\($" "\\1" member "${member}")
+      list(APPEND files "${member}")
+    endforeach()
+    string(REGEX MATCHALL "${path}\\.o(bj)?([ \t:]|$)" objects " ${line}")
+    foreach(object IN LISTS objects)
+      string(REGEX REPLACE "^[ \t](.*[^ \t:])[ \t:]?$" "\\1" object "${object}")
+      list(APPEND files "${object}")
+    endforeach()
   endforeach()
   if(NOT files)
-    message(FATAL_ERROR "${map}: no archive members or object files: not a GNU ld map")
+    message(FATAL_ERROR "${map}: names no archive member and no object file: not a linker's map")
   endif()
-  # The build's own objects and libraries: named relative to it, or inside it.
+  # The build's own objects and libraries: inside it.
   file(REAL_PATH "${BUILD_DIR}" build)
   set(toolchain)
   foreach(name IN LISTS files)
     get_filename_component(base "${name}" NAME)
-    if(NOT IS_ABSOLUTE "${name}" OR base MATCHES "${compiler_temporary}")
+    if(base MATCHES "${compiler_temporary}")
       continue()
     endif()
     file(REAL_PATH "${name}" real)

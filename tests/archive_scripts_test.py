@@ -260,6 +260,8 @@ def main():
     parser.add_argument("--git", default="", help="git, when it was found")
     options = parser.parse_args()
     isolate_git()
+    if not options.git:
+        print("archive_scripts_test: git not found: the cases of clones that git refuses are not run")
     options.scripts = os.path.abspath(options.scripts)
     options.normalizer = os.path.join(options.scripts, "normalize_archive.py")
     with tempfile.TemporaryDirectory() as folder:

@@ -20,11 +20,14 @@ def check(condition, message):
 def isolate_git():
     """Makes git, and the cmake and cpack runs that call it, read neither the user's nor the
     system's configuration: a contributor's safe.directory, core.autocrlf or tar.umask would
-    change what git accepts and writes."""
+    change what git accepts and writes. They run in the C locale, so that git's reasons, which
+    the checks compare, are in English whatever the builder's language."""
     for name in [name for name in os.environ if name.startswith("GIT_CONFIG")]:
         del os.environ[name]
     os.environ["GIT_CONFIG_GLOBAL"] = os.devnull
     os.environ["GIT_CONFIG_NOSYSTEM"] = "1"
+    os.environ.pop("LANGUAGE", None)
+    os.environ["LC_ALL"] = "C"
 
 
 def absolute_words(words):

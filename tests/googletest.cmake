@@ -5,6 +5,16 @@
 set(SORTKEYS_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources, used when no GoogleTest package is found")
 set(SORTKEYS_GTEST_LIBRARIES)
 
+# GoogleTest needs std::mutex, which a MinGW-w64 built for win32 threads
+# (Debian's i686-w64-mingw32-g++) lacks.
+include(CheckCXXSourceCompiles)
+check_cxx_source_compiles("#include <mutex>
+int main() { std::mutex m; m.lock(); m.unlock(); return 0; }" SORTKEYS_HAVE_STD_MUTEX)
+
+if(NOT SORTKEYS_HAVE_STD_MUTEX)
+  message("${CMAKE_CXX_COMPILER} has no std::mutex (a MinGW-w64 with win32 threads): GoogleTest and the unit tests are left out; a posix-threads compiler builds them")
+  return()
+endif()
 find_package(GTest QUIET)
 if(GTest_FOUND)
   set(SORTKEYS_GTEST_LIBRARIES GTest::gtest GTest::gtest_main)

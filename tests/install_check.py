@@ -8,8 +8,17 @@ must land in usr/bin, usr/libexec/sortkeys, usr/share/doc/sk or
 usr/share/man, and these must be there: the two programs, README.md,
 LICENSE, the sample examples/keywords.txt (as in the sources) and the
 manual page. The programs installed with --strip have no symbol table; the
-others keep theirs. A second build, configured as if Python 3 were not
-installed, must install exactly the same files, byte for byte.
+others keep theirs. A second build, in another folder, configured as if
+Python 3 were not installed, must install exactly the same files, byte for
+byte. Both build with debug information that records the compiler's
+command line. Configured again with SORTKEYS_INSTALL_LICENSE=OFF, the build
+installs the same files but LICENSE.
+
+The Windows build (--platform windows) is installed as into a MinGW-w64
+sysroot: with SORTKEYS_WINDOWS_LAYOUT=gnu and the prefix /mingw every file
+must land in mingw/bin, mingw/libexec/sortkeys or mingw/share/doc/sortkeys,
+none at the prefix's top, and with SORTKEYS_INSTALL_LICENSE=OFF the same
+files but LICENSE.txt.
 """
 
 import argparse
@@ -20,8 +29,17 @@ import tempfile
 
 from case_report import check, outcomes_of, report, tools_missing
 
+# Debug information with the compiler's command line in it, as distributions build (Fedora's
+# -grecord-gcc-switches, which Clang takes too), after the builder's CXXFLAGS: the stripped
+# programs must not name the build folder.
 SETTINGS = ["CMAKE_INSTALL_PREFIX=/usr", "CMAKE_INSTALL_BINDIR=/usr/bin", "CMAKE_INSTALL_DOCDIR=share/doc/sk",
-            "BUILD_TESTING=OFF"]
+            "BUILD_TESTING=OFF", "CMAKE_CXX_FLAGS=%s -g -grecord-gcc-switches" % os.environ.get("CXXFLAGS", "")]
+# Into a MinGW-w64 sysroot.
+WINDOWS_SETTINGS = ["CMAKE_INSTALL_PREFIX=/mingw", "SORTKEYS_WINDOWS_LAYOUT=gnu", "BUILD_TESTING=OFF"]
+WINDOWS_FOLDERS = ("mingw/bin", "mingw/libexec/sortkeys", "mingw/share/doc/sortkeys")
+WINDOWS_FILES = ("mingw/bin/sortkeys.exe", "mingw/libexec/sortkeys/test.exe", "mingw/share/doc/sortkeys/README.txt",
+                 "mingw/share/doc/sortkeys/NEWS.txt", "mingw/share/doc/sortkeys/keywords.txt",
+                 "mingw/share/doc/sortkeys/THIRD-PARTY-NOTICES.txt", "mingw/share/doc/sortkeys/LICENSE.txt")
 # What a build gets where Python 3 is not installed.
 WITHOUT_PYTHON = "CMAKE_DISABLE_FIND_PACKAGE_Python3=ON"
 FOLDERS = ("usr/bin", "usr/libexec/sortkeys", "usr/share/doc/sk", "usr/share/man")
@@ -56,10 +74,52 @@ def has_symbol_table(readelf, path):
     return " .symtab " in result.stdout
 
 
+def run_install(options, build, root, *settings):
+    """Configures `build` again with `settings` and installs it into the DESTDIR `root`."""
+    run_step([options.cmake, build] + ["-D" + setting for setting in settings], "configuring again")
+    run_step([options.cmake, "--install", build], "the install", env=dict(os.environ, DESTDIR=root))
+
+
+def without_licence(with_licence, without, licence):
+    """The install `without` holds the files of `with_licence` but the licence."""
+    expected = [name for name in installed_files(with_licence) if name != licence]
+    check(licence in installed_files(with_licence), "no %s to leave out" % licence)
+    check(installed_files(without) == expected, "with SORTKEYS_INSTALL_LICENSE=OFF: %s, expected %s" % (
+        installed_files(without), expected))
+
+
+def windows_outcomes(options, folder):
+    build, roots = os.path.join(folder, "build"), {name: os.path.join(folder, name) for name in ("gnu", "no licence")}
+    try:
+        configure = [options.cmake, "-S", options.source_dir, "-B", build, "-G", options.generator,
+                     "--toolchain=" + options.toolchain_file]
+        run_step(configure + ["-D" + setting for setting in options.setting + WINDOWS_SETTINGS], "configuring")
+        run_step([options.cmake, "--build", build], "the build")
+        run_install(options, build, roots["gnu"])
+        run_install(options, build, roots["no licence"], "SORTKEYS_INSTALL_LICENSE=OFF")
+    except Exception as error:  # noqa: BLE001 - any failure to install is the finding
+        yield "configuring, building and installing", str(error)
+        return
+
+    def in_gnu_folders():
+        files = installed_files(roots["gnu"])
+        astray = [name for name in files if not any(name.startswith(place + "/") for place in WINDOWS_FOLDERS)]
+        check(not astray, "installed outside %s: %s" % (", ".join(WINDOWS_FOLDERS), astray))
+        missing = [name for name in WINDOWS_FILES if name not in files]
+        check(not missing, "missing %s; installed %s" % (missing, files))
+
+    yield from outcomes_of([
+        ("the GNU layout puts every file into its folder under the prefix, none at its top", in_gnu_folders),
+        ("SORTKEYS_INSTALL_LICENSE=OFF leaves out LICENSE.txt and nothing else",
+         lambda: without_licence(roots["gnu"], roots["no licence"], WINDOWS_FILES[-1])),
+    ], (OSError, subprocess.SubprocessError))
+
+
 def outcomes(options, folder):
     build = os.path.join(folder, "build")
     roots = {strip: os.path.join(folder, "stripped" if strip else "plain") for strip in (True, False)}
     no_python = os.path.join(folder, "without Python")
+    no_licence = os.path.join(folder, "without the licence")
 
     def build_and_install(build, settings, root, strip):
         configure = [options.cmake, "-S", options.source_dir, "-B", build, "-G", options.generator]
@@ -73,6 +133,7 @@ def outcomes(options, folder):
         build_and_install(build, [], roots[True], True)
         run_step([options.cmake, "--install", build], "the install", env=dict(os.environ, DESTDIR=roots[False]))
         build_and_install(os.path.join(folder, "build without Python"), [WITHOUT_PYTHON], no_python, True)
+        run_install(options, build, no_licence, "SORTKEYS_INSTALL_LICENSE=OFF")
     except Exception as error:  # noqa: BLE001 - any failure to install is the finding
         yield "configuring, building and installing", str(error)
         return
@@ -106,6 +167,8 @@ def outcomes(options, folder):
         ("with --strip the installed programs are stripped", lambda: stripped(True)),
         ("without --strip the installed programs keep their symbols", lambda: stripped(False)),
         ("a build without Python installs the same files", same_without_python),
+        ("SORTKEYS_INSTALL_LICENSE=OFF leaves out LICENSE and nothing else",
+         lambda: without_licence(roots[False], no_licence, DOCUMENTS[1])),
     ], (OSError, subprocess.SubprocessError))
 
 
@@ -117,7 +180,12 @@ def main():
     parser.add_argument("--readelf", default="readelf")
     parser.add_argument("--sample", required=True, help="the sample keywords file")
     parser.add_argument("--setting", action="append", default=[], help="a cache setting NAME=VALUE to build with")
+    parser.add_argument("--platform", choices=("linux", "windows"), default="linux")
+    parser.add_argument("--toolchain-file", default="", help="the Windows build's")
     options = parser.parse_args()
+    if options.platform == "windows":
+        with tempfile.TemporaryDirectory() as folder:
+            return report("install_check", "windows", windows_outcomes(options, folder))
     missing = tools_missing([("readelf", options.readelf)])
     if missing:
         return report("install_check", "linux", [("reading the programs", missing)])

@@ -56,6 +56,8 @@ windows_tools_missing() {
     lacking=
     mingw_compiler_present ||
         lacking="$lacking, i686-w64-mingw32-g++-posix (install g++-mingw-w64-i686-posix)"
+    command -v i686-w64-mingw32-g++ >/dev/null 2>&1 ||
+        lacking="$lacking, i686-w64-mingw32-g++ (install g++-mingw-w64-i686-win32)"
     command -v wine >/dev/null 2>&1 || lacking="$lacking, wine (install wine)"
     wine32_present || lacking="$lacking, 32-bit Wine /usr/lib/wine/wine (install wine32:i386)"
     [ -z "$lacking" ] || echo "${lacking#, }"

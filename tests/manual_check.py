@@ -3,13 +3,15 @@
 
 The page must render without a warning from man or groff, headed as a
 General Commands Manual (not a BSD one) with sortkeys and the project's
-version at its foot, as its .Os names them; give every message of the
+version at its foot, as its .Os names them, and the date of NEWS's top
+entry ("not yet released" until a release has one); give every message of the
 program, word for word (the messages the command-line suite expects of the
 program); and list --help and --version in its synopsis. Its examples run
 in readme_examples.
 """
 
 import argparse
+import datetime
 import os
 import re
 import subprocess
@@ -37,9 +39,23 @@ def section(lines, title):
     return lines[start:end]
 
 
+def news_date(news):
+    """The date of NEWS's top entry ("VERSION, YYYY-MM-DD" or "VERSION, unreleased") as a page
+    shows it: "December 24, 2026", or "not yet released"."""
+    with open(news, encoding="utf-8") as file:
+        top = next((line for line in file.read().splitlines() if re.match(r"\d+\.\d+\.\d+, ", line)), "")
+    date = top.split(", ", 1)[-1]
+    if date == "unreleased":
+        return "not yet released"
+    day = datetime.date.fromisoformat(date)
+    return "%s %d, %d" % (("January February March April May June July August September October November "
+                           "December").split()[day.month - 1], day.day, day.year)
+
+
 def rendered(page):
-    # The C locale makes the output plain ASCII; the width keeps each message on one line.
-    environment = dict(os.environ, LC_ALL="C", MANWIDTH="120", MAN_KEEP_FORMATTING="")
+    # The C locale makes the output plain ASCII; the width keeps each message on one line. man-db's
+    # sandbox stops groff under libfaketime (reprotest varies the time so): it is not needed here.
+    environment = dict(os.environ, LC_ALL="C", MANWIDTH="120", MAN_KEEP_FORMATTING="", MAN_DISABLE_SECCOMP="1")
     return subprocess.run(["man", "--warnings=w", "-l", page], capture_output=True, text=True,
                           env=environment, timeout=60)
 
@@ -48,6 +64,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--page", required=True)
     parser.add_argument("--project-version", required=True, help="the version project() states")
+    parser.add_argument("--news", required=True, help="NEWS, whose top entry dates the page")
     options = parser.parse_args()
     missing = tools_missing([("man", "man")])
     if missing:
@@ -76,11 +93,13 @@ def main():
         lines = [line for line in result.stdout.splitlines() if line.strip()]
         check(lines and "BSD" not in lines[0] and "General Commands Manual" in lines[0],
               "the page is headed %r" % (lines[:1] or ""))
-        check(lines and lines[-1].split("  ")[0] == expected, "the page's foot is %r" % (lines[-1:] or ""))
+        foot = [part.strip() for part in lines[-1].split("  ") if part.strip()] if lines else []
+        check(foot[:2] == [expected, news_date(options.news)], "the page's foot is %r, expected %s and %s" % (
+            lines[-1:] or "", expected, news_date(options.news)))
 
     return report("manual_check", "linux", outcomes_of([
         ("the page renders without warnings", renders_cleanly),
-        ("the page names sortkeys and its version, not BSD", names_the_version),
+        ("the page names sortkeys, its version and NEWS's date, not BSD", names_the_version),
         ("the page gives every message", page_gives_messages),
         ("the page lists --help and --version", page_lists_options)]))
 

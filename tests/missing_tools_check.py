@@ -40,7 +40,7 @@ def cases(options):
          ["--program", options.sortkeys, "--spawn-nameless", options.spawn_nameless, "--platform", "linux",
           "--only", "arrives whole"], "strace"),
         ("manual_check without man", "manual_check.py",
-         ["--page", options.page, "--project-version", "0"], "man"),
+         ["--page", options.page, "--news", os.path.join(source, "NEWS"), "--project-version", "0"], "man"),
         ("the Linux package check without readelf", "package_check.py",
          package + ["--platform", "linux", "--readelf=", "--objdump=objdump"], "readelf"),
         ("the Windows package check without objdump", "package_check.py",

@@ -342,25 +342,26 @@ def source_time(git, source_dir):
     return int(log.stdout) if log.returncode == 0 and log.stdout.strip().isdigit() else FALLBACK_TIME
 
 
+# An input of the link as every linker's map names it (GNU ld in any language, gold, lld, mold): a
+# path that begins the line or follows a blank, an archive's member as ARCHIVE.a(MEMBER), an object
+# file ending before a blank, a colon or the line's end.
+MAP_MEMBER = re.compile(r"(?:^|(?<=[ \t]))((?:[A-Za-z]:)?/[^\t()]*?\.a)\(([^()]*)\)")
+MAP_OBJECT = re.compile(r"(?:^|(?<=[ \t]))((?:[A-Za-z]:)?/[^\t()]*?\.o(?:bj)?)(?=[ \t:]|$)")
+
+
 def linked_inputs(map_path, build_dir):
     """(real path, member or None) of each archive member and object file of the toolchain that a
-    GNU ld map shows the link put into the program; not the build's own, nor the compiler's
+    linker's map shows the link put into the program; not the build's own, nor the compiler's
     temporary ones."""
     inputs = set()
-    section = ""
     with open(map_path, encoding="utf-8", errors="surrogateescape") as file:
         for line in file.read().splitlines():
-            if line and not line[0].isspace() and not re.match(r"\S+\.a\(|LOAD |(START|END) GROUP$", line):
-                section = line
-            member = re.match(r"(\S.*?\.a)\(([^()]*)\)(\s|$)", line)
-            if section.startswith("Archive member included") and member:
-                inputs.add((member.group(1), member.group(2)))
-            elif section.startswith("Linker script") and re.match(r"LOAD .*\.o(bj)?$", line):
-                inputs.add((line[len("LOAD "):], None))
-    check(inputs, "%s lists nothing linked: not a GNU ld map" % map_path)
+            inputs.update(MAP_MEMBER.findall(line))
+            inputs.update((name, None) for name in MAP_OBJECT.findall(line))
+    check(inputs, "%s names no archive member and no object file: not a linker's map" % map_path)
     build = os.path.realpath(build_dir) + os.sep
-    return {(os.path.realpath(name), member) for name, member in inputs if os.path.isabs(name)
-            and not os.path.realpath(name).startswith(build) and not COMPILER_TEMPORARY.fullmatch(os.path.basename(name))}
+    return {(os.path.realpath(name), member) for name, member in inputs
+            if not os.path.realpath(name).startswith(build) and not COMPILER_TEMPORARY.fullmatch(os.path.basename(name))}
 
 
 def linked_files(map_path, build_dir):
@@ -526,8 +527,12 @@ def second_build(options, folder, first_made, name=None, flags=None, mask=SECOND
     configure = [options.cmake, "-S", source, "-B", build, "-G", options.generator, "-DBUILD_TESTING=OFF"]
     configure += ["-D" + setting for setting in settings]
     if options.toolchain_file:
-        configure.append("--toolchain=" + os.path.join(source, os.path.relpath(options.toolchain_file,
-                                                                               options.source_dir)))
+        # The copy's own when it lies in the sources, else the builder's, wherever it lies.
+        toolchain = os.path.realpath(options.toolchain_file)
+        inside = os.path.relpath(toolchain, os.path.realpath(options.source_dir))
+        if not inside.startswith(os.pardir + os.sep):
+            toolchain = os.path.join(source, inside)
+        configure.append("--toolchain=" + toolchain)
     run_step(configure, "configuring the build in %s" % os.path.basename(build), **umask)
     run_step([options.cmake, "--build", build], "the build in %s" % os.path.basename(build), **umask)
     time.sleep(max(0.0, first_made + SECONDS_APART - time.time()))
@@ -622,7 +627,7 @@ def checks(options, folder, archive, members, top, made):
 
     def news_names_version():
         with open(options.news, encoding="utf-8") as file:
-            entries = [line for line in file.read().splitlines() if re.match(r"\d+\.\d+\.\d+, \d{4}-\d\d-\d\d$", line)]
+            entries = [line for line in file.read().splitlines() if re.match(r"\d+\.\d+\.\d+, (\d{4}-\d\d-\d\d|unreleased)$", line)]
         check(entries and entries[0].startswith(options.version + ", "),
               "NEWS's latest entry is %r, expected one for %s" % (entries[:1], options.version))
 

@@ -5,11 +5,13 @@ In two clones of the sources' commit, in folders of other names and
 lengths, the dist target makes sortkeys-VERSION.tar.gz: twice in one, once
 in the other, the same bytes each time, and a SHA-256 file that matches
 it. It holds exactly the commit's files, byte for byte and with their
-modes, under one top folder, so no build folder and no .git, and
+modes, but those only the repository needs (.ci/, .gitignore,
+.gitattributes), under one top folder, so no build folder and no .git, and
 SOURCE_DATE_EPOCH with the commit's time, which every entry carries;
 whatever git configuration the user has (the suite gives it a
 contributor's). Unpacked, with git hidden (not found by CMake, GIT_DIR
-pointing nowhere), it builds out of tree with a distribution's flags,
+pointing nowhere), in another language where one is installed (Turkish,
+German or French), it builds out of tree with a distribution's flags,
 passes its own suite, and packages to the same binary archive, byte for
 byte, as the clone built with those flags. cpack's own source package,
 which would pack the source folder as it lies, is refused.
@@ -34,6 +36,11 @@ CLONES = ("clone", "another clone, in a longer folder & ключ")
 # anyway finds no repository.
 NO_GIT_SETTING = "CMAKE_DISABLE_FIND_PACKAGE_Git=ON"
 NO_REPOSITORY = "/nonexistent/sortkeys-no-git"
+# The unpacked sources are built and tested in the first of these languages that is installed: a
+# linker's and git's messages, and the case rules of Turkish, must change nothing.
+BUILDER_LOCALES = ("tr_TR.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8")
+# What only the repository needs, which the archive leaves out: CI's folder and git's own files.
+REPOSITORY_ONLY = (".ci/", ".gitignore", ".gitattributes")
 # Modes the archive gives a file of the commit (git's 100644 and 100755).
 MODES = {"100644": 0o644, "100755": 0o755}
 
@@ -84,6 +91,13 @@ def commit_files(options, source):
     return files
 
 
+def builder_locale():
+    """The first of BUILDER_LOCALES installed here (`locale -a` names them in its own spelling), else C."""
+    result = subprocess.run(["locale", "-a"], capture_output=True, text=True, timeout=60)
+    installed = {name.lower().replace("-", "") for name in result.stdout.split()} if result.returncode == 0 else set()
+    return next((name for name in BUILDER_LOCALES if name.lower().replace("-", "") in installed), "C")
+
+
 def configured(options, source, build, environment, *settings):
     configure = [options.cmake, "-S", source, "-B", build, "-G", options.generator]
     run_step(configure + ["-D" + setting for setting in options.setting + list(settings)],
@@ -128,7 +142,8 @@ def outcomes(options, folder, contributor):
               "the SHA-256 file says %s, expected %s" % (words, expected))
 
     def commit_content():
-        expected = {name + "/" + path: value for path, value in commit_files(options, source).items()}
+        expected = {name + "/" + path: value for path, value in commit_files(options, source).items()
+                    if not path.startswith(REPOSITORY_ONLY)}
         expected[name + "/SOURCE_DATE_EPOCH"] = (0o644, b"%d\n" % commit_time)
         with tarfile.open(path) as tar:
             members = tar.getmembers()
@@ -146,7 +161,8 @@ def outcomes(options, folder, contributor):
 
     def unpacked_builds():
         run_step(["tar", "-xzf", path, "-C", folder], "unpacking")
-        hidden = dict(flags, GIT_DIR=NO_REPOSITORY)
+        hidden = dict(flags, GIT_DIR=NO_REPOSITORY, LC_ALL=builder_locale())
+        print("source_archive: the unpacked sources are built and tested with LC_ALL=%s" % hidden["LC_ALL"])
         inner = configured(options, os.path.join(folder, name), os.path.join(folder, "unpacked build"), hidden,
                            NO_GIT_SETTING)
         run_step([options.cmake, "--build", inner, "--parallel", "4"], "the build of the unpacked sources",
@@ -191,7 +207,8 @@ def outcomes(options, folder, contributor):
     yield from outcomes_of([
         ("the archive is the same bytes twice in one clone and once in another", same_bytes),
         ("its SHA-256 file matches it", checksum),
-        ("it holds the commit's files with their modes and SOURCE_DATE_EPOCH, each with the commit's time",
+        ("it holds the commit's files but the repository's own, with their modes, and SOURCE_DATE_EPOCH, each"
+         " with the commit's time",
          commit_content),
         ("unpacked, with git hidden, it builds out of tree with a distribution's flags and passes its suite",
          unpacked_builds),
@@ -205,7 +222,7 @@ def main():
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--ctest", required=True)
     parser.add_argument("--cpack", required=True)
-    parser.add_argument("--git", required=True)
+    parser.add_argument("--git", default="", help="git, when it was found")
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--build-dir", required=True, help="this build, left out of the clones")
     parser.add_argument("--generator", required=True)
@@ -214,6 +231,9 @@ def main():
     options = parser.parse_args()
     contributor = dict(os.environ)
     isolate_git()
+    if not options.git:
+        print("source_archive: git not found, and only a clone makes the archive")
+        return SKIPPED
     if not repository_of_its_own(options):
         print("source_archive: the sources are no git repository of their own, and only a clone makes the archive")
         return SKIPPED
