@@ -1,22 +1,31 @@
 #!/usr/bin/env python3
 """Time sortkeys side by side with the sort tools a user would otherwise use,
 the Windows build under Wine beside the native one, and, when asked, an
-earlier revision of sortkeys beside the current one.
+earlier revision of sortkeys beside the current one, natively and under Wine.
 
   python3 bench/compare.py                 # build, check, time, print the tables
   python3 bench/compare.py --no-wine       # the native tables only
   python3 bench/compare.py --quick         # small files: a first look in a few minutes
   python3 bench/compare.py --smoke         # tiny files, few runs: a check of the harness
-  python3 bench/compare.py --baseline main # also time main's sortkeys on the random files
+  python3 bench/compare.py --baseline main # also time main's sortkeys (and sortkeys.exe) beside this one
   python3 bench/compare.py --size sorted=20000 --size random=1000,10000
 
-Builds the bench preset (build/bench), writes the files of gen_keywords.py
-into build/bench/data, checks that every tool prints the same keywords, and
-only then times each one with hyperfine (medians of whole process runs); peak
-memory is the max RSS that GNU time (/usr/bin/time) reports for the process
-and the children it waited for. The peers see the whole file, comments and
-empty lines included, so their output is compared after dropping those lines;
-the grep | sort pipeline drops them itself. Prints markdown tables and a
+Builds the bench preset (build/bench, sortkeys linked statically as the
+release preset links it) and sortkeys and test as a plain CMake build makes
+them (build/bench-plain: no preset, linked with the shared C library, as
+distributions link them), writes the files of gen_keywords.py into
+build/bench/data (the orders of keywords, and the contents a byte-wise sort
+finds hard: staircase, stair-groups, long-equal, long-prefix), checks that
+every tool prints the same keywords, and only then times each one with
+hyperfine (medians of whole process runs); peak memory is the max RSS that
+GNU time (/usr/bin/time) reports for the process and the children it waited
+for. The peers see the whole file, comments and empty lines included, so
+their output is compared after dropping those lines; the grep | sort
+pipeline drops them itself. Beside sortkeys' peak stands the slot floor's,
+measured in the same run: bench/slot_floor.cpp reads the file into 64-byte
+slots as sortkeys does and writes them out unsorted (checked to write as
+many bytes), the least a run can take. readelf -d says which shared
+libraries the plain build's programs load. Prints markdown tables and a
 table of the targets met or missed, and with the default sizes the keyword
 tree's own micro-benchmark (bench/keyword_tree_bench.cpp).
 
@@ -28,7 +37,10 @@ divided by that count.
 
 --baseline REV exports REV with git archive into build/bench-baseline,
 builds its sortkeys with the bench preset there, and times it beside the
-current one on the random files, the two taking turns.
+current one on the random files, the two taking turns. Unless --no-wine is
+given it also builds REV's sortkeys.exe with the win32 preset there and
+times it beside the current one under Wine on the random million-line file
+in the same way, Wine's start-up taken off both.
 
 Unless --no-wine is given it also builds the Windows program into
 build/bench-win32 and runs it under Wine (tests/wine-run, a prefix of its own
@@ -70,6 +82,7 @@ import gen_keywords  # noqa: E402
 BENCH_BUILD = os.path.join(ROOT, "build", "bench")
 WIN32_BUILD = os.path.join(ROOT, "build", "bench-win32")
 BASELINE_BUILD = os.path.join(ROOT, "build", "bench-baseline")
+PLAIN_BUILD = os.path.join(ROOT, "build", "bench-plain")
 WINE_RUN = os.path.join(ROOT, "tests", "wine-run")
 WINE_PREFIX = os.path.join(BENCH_BUILD, "wineprefix")
 ENV = dict(os.environ, LC_ALL="C")
@@ -79,15 +92,21 @@ ENV = dict(os.environ, LC_ALL="C")
 # its name).
 ORDERS_IN_ORDER = ("sorted", "reverse", "equal", "alternating", "few", "reverse-joined", "reverse-appended",
                    "sawtooth")
+# The texts a sort that looks at a byte at a time finds hard (gen_keywords.py).
+CONTENTS = ("staircase", "stair-groups", "long-equal", "long-prefix")
 DEFAULT_SIZES = dict(
-    {"random": (1_000, 10_000, 100_000, 1_000_000)},
+    {"random": (1_000, 10_000, 100_000, 1_000_000, 10_000_000)},
     **{order: (1_000_000,) for order in ORDERS_IN_ORDER},
     moved=(100_000,), appended=(100_000,), prefix=(20_000,), long=(80,),
+    **{"staircase": (20_000, 40_000), "stair-groups": (1_000_000,), "long-equal": (250_000,),
+       "long-prefix": (250_000,)},
     **{"wine-" + order: (1_000_000,) for order in ("random",) + ORDERS_IN_ORDER},
     **{"wine-long": (80,), "wine-console": (20_000,), "wine-large": (24_000_000,)})
+DEFAULT_SIZES.update(sorted=(10_000, 100_000, 1_000_000), reverse=(10_000, 100_000, 1_000_000))
 QUICK_SIZES = dict(
     {name: (10_000,) for name in DEFAULT_SIZES},
-    random=(1_000, 10_000), prefix=(2_000,), long=(10,),
+    random=(1_000, 10_000), prefix=(2_000,), long=(10,), staircase=(2_000,),
+    **{"long-equal": (2_500,), "long-prefix": (2_500,)},
     **{"wine-long": (10,), "wine-console": (2_000,), "wine-large": (100_000,)})
 SMOKE_SIZES = dict({name: (200,) for name in DEFAULT_SIZES}, random=(200, 1_000), long=(1,),
                    **{"wine-long": (1,), "wine-large": (1_000,)})
@@ -99,16 +118,24 @@ LOOP_SECONDS = 0.05  # the least time of one timed loop of the pipeline
 
 # The targets the verdict table checks, each at the size it is set for.
 PEER = "sort --parallel=1"
-PEER_TARGETS = (  # (order, lines, peer, the largest sortkeys / peer time ratio)
-    [("random", 1_000_000, PEER, 0.6), ("random", 100_000, PEER, 0.8), ("random", 10_000, PEER, 1.0),
-     ("random", 1_000, PEER, 1.0)]
-    + [(order, 1_000_000, PEER, 1.0) for order in ORDERS_IN_ORDER])
-PEAK_MEMORY_TARGET = ("random", 1_000_000, 97)  # sortkeys' max RSS in MB
+PLAIN = "sortkeys, plain build"
+FLOOR = "slot floor"
+PEER_TARGETS = (  # (order, lines, tool, the largest tool / PEER time ratio)
+    [("random", 10_000_000, "sortkeys", 0.22), ("random", 1_000_000, "sortkeys", 0.33),
+     ("random", 100_000, "sortkeys", 0.6), ("random", 10_000, "sortkeys", 0.9), ("random", 1_000, "sortkeys", 0.9),
+     ("random", 1_000, PLAIN, 0.9)]
+    + [(order, lines, "sortkeys", 1.0) for order in ("sorted", "reverse") for lines in (10_000, 100_000)]
+    + [(order, 1_000_000, "sortkeys", 0.8) for order in ORDERS_IN_ORDER]
+    + [(content, lines, "sortkeys", 0.8) for content in CONTENTS for lines in DEFAULT_SIZES[content]])
+PEAK_MEMORY_TARGETS = [("random", 1_000_000, 88), ("random", 10_000_000, 860)]  # sortkeys' max RSS in MB
 BASELINE_TARGETS = [("random", n, 1.03) for n in (1_000, 10_000, 1_000_000)]  # sortkeys / baseline
+C_LIBRARY = re.compile(r"libc\.so(\.[0-9]+)*$")  # the one library the plain build's programs may load
 # Wine row -> (lines, the largest (Wine time - Wine's start-up) / native time)
 WINE_TIME_TARGETS = dict({"wine-" + order: (1_000_000, 3.0) for order in ("random",) + ORDERS_IN_ORDER},
                          **{"wine-long": (80, 10.0)})
 WINE_PEAK_TARGETS = {"wine-long": (80, 1.5)}  # Wine max RSS / native max RSS, on the same file
+# Wine row -> (lines, the largest (sortkeys.exe - start-up) / (--baseline's sortkeys.exe - start-up))
+WINE_BASELINE_TARGETS = {"wine-random": (1_000_000, 0.85)}
 CONSOLE_TARGET = (20_000, 2.0)  # lines, the most seconds of the console row
 LARGE_TARGET = 24_000_000  # lines of the largest file sortkeys.exe must sort under Wine
 
@@ -199,10 +226,10 @@ class Tool:
         return shlex.join(["sh", "-c", loop])
 
 
-def tools_for(program, shared):
+def tools_for(program, plain):
     tools = [
         Tool("sortkeys", [program, "{file}"], filtered=False),
-        Tool("sortkeys, shared libc", [shared, "{file}"], filtered=False),
+        Tool(PLAIN, [plain, "{file}"], filtered=False),
         Tool("sort", ["sort", "{file}"]),
         Tool(PEER, ["sort", "--parallel=1", "{file}"]),
         Tool("grep | sort", shell="grep -v -e '^#' -e '^$' {file} | sort", filtered=False),
@@ -264,8 +291,9 @@ def measured_run(argv, env=ENV, stdout=subprocess.DEVNULL):
         return seconds, int(report.read().split()[-1]), done.returncode
 
 
-def measure(tools, path, smoke):
-    """{label: (median seconds, max RSS in KB)} for one file."""
+def measure(tools, path, smoke, floor=None):
+    """{label: (median seconds, max RSS in KB)} for one file, and with a
+    slot floor program {FLOOR: (None, its max RSS in KB)}."""
     first = measured_run(tools[0].argv(path))[0]
     warmup, runs = runs_for(first, smoke)
     commands = []
@@ -278,17 +306,27 @@ def measure(tools, path, smoke):
         commands.append(tool.timed_command(path, count))
         repeats.append(count)
     medians = hyperfine(commands, warmup, runs)
-    return {t.label: (median / count, measured_run(t.argv(path))[1])
-            for t, median, count in zip(tools, medians, repeats)}
+    measured = {t.label: (median / count, measured_run(t.argv(path))[1])
+                for t, median, count in zip(tools, medians, repeats)}
+    if floor:
+        measured[FLOOR] = (None, measured_run([floor, path])[1])
+    return measured
 
 
-def paired_medians(first, second, warmup, runs):
+def floor_check(floor, path, expected):
+    """The slot floor writes as many bytes as sortkeys: every kept line."""
+    written = len(run_checked([floor, path], FLOOR, env=ENV).stdout)
+    if written != len(expected):
+        stop(f"the slot floor writes {written} bytes of {path}, sortkeys {len(expected)}; nothing timed")
+
+
+def paired_medians(first, second, warmup, runs, **options):
     """The median seconds of two commands timed in turns, first then second
     and then the other way round, each half of the runs: a drift of the
     machine's speed falls on both alike."""
     half = max(1, runs // 2)
-    one = hyperfine_times([first, second], warmup, half)
-    other = hyperfine_times([second, first], warmup, half)
+    one = hyperfine_times([first, second], warmup, half, **options)
+    other = hyperfine_times([second, first], warmup, half, **options)
     return statistics.median(one[0] + other[1]), statistics.median(one[1] + other[0]), 2 * half
 
 
@@ -333,19 +371,24 @@ def input_name(order, lines):
              "prefix": "sorted, 200-byte prefix", "alternating": "two runs alternating",
              "few": "100 distinct keys at random", "reverse-joined": "two reversed lists joined",
              "reverse-appended": "reverse, 1% appended", "sawtooth": "sawtooth (a sorted 1,000, repeated)",
-             "fixed24": "random 24-byte lines"}
+             "fixed24": "random 24-byte lines", "staircase": "staircase (b × i, then a), shuffled",
+             "stair-groups": "groups of 64, a line split off a byte", "long-equal": "equal lines of 4,000 bytes",
+             "long-prefix": "random behind a 4,000-byte shared prefix"}
     return f"{names.get(order, order)} {lines:,}"
 
 
 def main_table(results, labels):
     head = ["input"] + [f"{label} (ms)" for label in labels]
-    head += [f"sortkeys / {PEER}", "sortkeys / grep | sort", "max RSS sortkeys (MB)", f"max RSS {PEER} (MB)"]
+    head += [f"sortkeys / {PEER}", f"{PLAIN} / {PEER}", "sortkeys / grep | sort", "max RSS sortkeys (MB)",
+             f"max RSS {FLOOR} (MB)", f"max RSS {PEER} (MB)"]
     rows = []
     for (order, lines), measured in results.items():
         sk = measured["sortkeys"][0]
+        floor = f"{measured[FLOOR][1] / 1000:.1f}" if FLOOR in measured else "not measured"
         rows.append([input_name(order, lines)] + [milliseconds(measured[label][0]) for label in labels]
-                    + [ratio(sk, measured[PEER][0]), ratio(sk, measured["grep | sort"][0]),
-                       f"{measured['sortkeys'][1] / 1000:.1f}", f"{measured[PEER][1] / 1000:.1f}"])
+                    + [ratio(sk, measured[PEER][0]), ratio(measured[PLAIN][0], measured[PEER][0]),
+                       ratio(sk, measured["grep | sort"][0]), f"{measured['sortkeys'][1] / 1000:.1f}", floor,
+                       f"{measured[PEER][1] / 1000:.1f}"])
     return table(head, rows)
 
 
@@ -377,26 +420,31 @@ def row_for(measured, name, lines):
     return (name, largest), f" (measured at {largest:,} line{'s' if largest > 1 else ''})"
 
 
-def targets_rows(results, paired, rev):
-    """[target, measured, verdict] of each native target."""
+def targets_rows(results, paired, rev, libraries):
+    """[target, measured, verdict] of each native target; `libraries` is
+    {program: the shared libraries it loads} of the plain build."""
     rows = []
-    for order, lines, peer, limit in PEER_TARGETS:
-        what = f"{input_name(order, lines)}: sortkeys at most {limit} × {peer}"
+    for order, lines, tool, limit in PEER_TARGETS:
+        what = f"{input_name(order, lines)}: {tool} at most {limit} × {PEER}"
         key, note = row_for(results, order, lines)
         if key is None:
             rows.append([what, "not measured", ""])
             continue
-        value = quotient(results[key]["sortkeys"][0], results[key][peer][0])
-        rows.append([what, ratio(results[key]["sortkeys"][0], results[key][peer][0]) + note,
+        value = quotient(results[key][tool][0], results[key][PEER][0])
+        rows.append([what, ratio(results[key][tool][0], results[key][PEER][0]) + note,
                      verdict(value, limit, note)])
-    order, lines, limit = PEAK_MEMORY_TARGET
-    key, note = row_for(results, order, lines)
-    what = f"{input_name(order, lines)}: sortkeys max RSS at most {limit} MB"
-    if key is None:
-        rows.append([what, "not measured", ""])
-    else:
+    for order, lines, limit in PEAK_MEMORY_TARGETS:
+        key, note = row_for(results, order, lines)
+        what = f"{input_name(order, lines)}: sortkeys max RSS at most {limit} MB"
+        if key is None:
+            rows.append([what, "not measured", ""])
+            continue
         peak = results[key]["sortkeys"][1] / 1000
-        rows.append([what, f"{peak:.1f} MB{note}", verdict(peak, limit, note)])
+        floor = f" ({FLOOR} {results[key][FLOOR][1] / 1000:.1f} MB)" if FLOOR in results[key] else ""
+        rows.append([what, f"{peak:.1f} MB{floor}{note}", verdict(peak, limit, note)])
+    for program, loaded in libraries.items():
+        rows.append([f"the plain build's {program} loads only the C library (readelf -d)", ", ".join(loaded),
+                     "met" if loaded and all(C_LIBRARY.match(name) for name in loaded) else "MISSED"])
     for order, lines, limit in BASELINE_TARGETS:
         what = f"{input_name(order, lines)}: sortkeys at most {limit} × the baseline"
         key, note = row_for(paired, order, lines)
@@ -408,11 +456,11 @@ def targets_rows(results, paired, rev):
     return rows
 
 
-def baseline_build(rev):
-    """REV's sortkeys, built with the bench preset in a copy of REV that git
-    archive writes under build/bench-baseline: the source tree is left as it
-    is, and a copy already built is built again only where it is stale."""
-    begin(f"building the baseline {rev}")
+def baseline_source(rev):
+    """A copy of REV that git archive writes under build/bench-baseline: the
+    source tree is left as it is, and a copy already built is built again
+    only where it is stale."""
+    begin(f"exporting the baseline {rev}")
     commit = run_checked(["git", "-C", ROOT, "rev-parse", "--verify", "--end-of-options", rev + "^{commit}"],
                          f"finding the baseline {rev}").stdout.decode().strip()
     source = os.path.join(BASELINE_BUILD, commit[:12])
@@ -424,9 +472,39 @@ def baseline_build(rev):
                               f"exporting the baseline {rev}").stdout
         run_checked(["tar", "-x", "-C", part], f"unpacking the baseline {rev}", input=archive)
         os.replace(part, source)
+    return source
+
+
+def baseline_build(source):
+    """The baseline's sortkeys, built with the bench preset."""
+    begin("building the baseline's sortkeys")
     build(["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench", "--target", "sortkeys"],
           cwd=source)
     return os.path.join(source, "build", "bench", "sortkeys", "sortkeys")
+
+
+def baseline_windows_build(source):
+    """The baseline's sortkeys.exe, built with the win32 preset."""
+    begin("building the baseline's sortkeys.exe")
+    folder = os.path.join(source, "build", "bench-win32")
+    build(["cmake", "--preset", "win32", "-B", folder, "-DBUILD_TESTING=OFF"],
+          ["cmake", "--build", folder, "--target", "sortkeys"], cwd=source)
+    return os.path.join(folder, "sortkeys", "sortkeys.exe")
+
+
+def plain_build():
+    """sortkeys and test as a plain CMake build makes them: no preset, the
+    default generator, linked with the shared C library as distributions
+    link them."""
+    build(["cmake", "-S", ROOT, "-B", PLAIN_BUILD, "-DBUILD_TESTING=OFF"],
+          ["cmake", "--build", PLAIN_BUILD, "--parallel", str(os.cpu_count() or 1), "--target", "sortkeys",
+           "linestep"])
+
+
+def loaded_libraries(program):
+    """The shared libraries that `program` names (its NEEDED entries)."""
+    dynamic = run_checked(["readelf", "-d", "-W", program], "readelf -d").stdout.decode()
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
 
 
 def baseline_measure(program, baseline, paths, smoke):
@@ -442,7 +520,7 @@ def baseline_measure(program, baseline, paths, smoke):
 
 # What the benchmark runs besides Python: (program, Debian package).
 PREREQUISITES = [("hyperfine", "hyperfine"), ("/usr/bin/time", "time"), ("cmake", "cmake"), ("ninja", "ninja-build"), ("g++", "g++"),
-                 ("sort", "coreutils"), ("grep", "grep")]
+                 ("make", "make"), ("readelf", "binutils"), ("sort", "coreutils"), ("grep", "grep")]
 # The Windows leg's own: the MinGW-w64 compiler the win32 preset takes, and Wine.
 WINE_PREREQUISITES = [("i686-w64-mingw32-g++-posix", "g++-mingw-w64-i686-posix"), ("wine", "wine"),
                       ("wineserver", "wine"), ("script", "bsdutils")]
@@ -522,6 +600,33 @@ class WineServer:
             self.process.wait()
 
 
+def wine_checked_run(exe, path, outputs, env):
+    """(seconds, max RSS KB) of one run of `exe` under Wine on `path`, which
+    must end with status 0 and print the native output with CR LF."""
+    with open(WINE_OUTPUT, "wb") as output:
+        seconds, peak_kb, status = measured_run([WINE_RUN, exe, path], env, stdout=output)
+    name = os.path.relpath(exe, ROOT)
+    if status != 0:
+        stop(f"{name} under Wine ended with status {status} on {path}")
+    with open(WINE_OUTPUT, "rb") as output:
+        if output.read() != outputs[path].replace(b"\n", b"\r\n"):
+            stop(f"{name} under Wine does not print the native output with CR LF on {path}")
+    return seconds, peak_kb
+
+
+def wine_baseline_measure(exe, baseline_exe, paths, outputs, env, smoke):
+    """{(row, lines): (sortkeys.exe median, the baseline's median, runs)}
+    under Wine, the two in turns, each checked first."""
+    paired = {}
+    for key, path in paths.items():
+        begin(f"timing sortkeys.exe beside the baseline's under Wine on {os.path.basename(path)}")
+        seconds = max(wine_checked_run(program, path, outputs, env)[0] for program in (exe, baseline_exe))
+        warmup, runs = wine_runs(seconds, smoke) or (0, 2)
+        paired[key] = paired_medians(shlex.join([WINE_RUN, exe, path]), shlex.join([WINE_RUN, baseline_exe, path]),
+                                     warmup, runs if smoke else max(runs, 10), env=env, output=WINE_OUTPUT)
+    return paired
+
+
 def wine_measure(exe, program, paths, outputs, env, smoke):
     """{(row, lines): (Wine median, Wine max RSS KB, runs, native median,
     native max RSS KB)}, the output of each checked against the native one."""
@@ -529,13 +634,7 @@ def wine_measure(exe, program, paths, outputs, env, smoke):
     for (name, lines), path in paths.items():
         begin(f"running sortkeys.exe under Wine on {os.path.basename(path)}")
         argv = [WINE_RUN, exe, path]
-        with open(WINE_OUTPUT, "wb") as output:
-            seconds, peak_kb, status = measured_run(argv, env, stdout=output)
-        if status != 0:
-            stop(f"sortkeys.exe under Wine ended with status {status} on {path}")
-        with open(WINE_OUTPUT, "rb") as output:
-            if output.read() != outputs[path].replace(b"\n", b"\r\n"):
-                stop(f"sortkeys.exe under Wine does not print the native output with CR LF on {path}")
+        seconds, peak_kb = wine_checked_run(exe, path, outputs, env)
         runs = wine_runs(seconds, smoke)
         if runs:
             seconds = hyperfine([shlex.join(argv)], *runs, env=env, output=WINE_OUTPUT)[0]
@@ -626,10 +725,36 @@ def start_up_dominates(seconds, start_up):
     return seconds < 2 * start_up
 
 
-def wine_targets_rows(measured, start_ups, console):
-    """[target, measured, verdict] of each Wine target."""
+def wine_baseline_table(paired, start_ups, rev):
+    start_up = start_up_seconds(start_ups)
+    rows = [[wine_name(*key), milliseconds(current), milliseconds(base), str(runs),
+             wine_baseline_ratio(current, base, start_up)] for key, (current, base, runs) in paired.items()]
+    return table(["input", "sortkeys.exe (ms)", f"sortkeys.exe of {rev} (ms)", "runs",
+                  f"(sortkeys.exe - start-up) / (sortkeys.exe of {rev} - start-up)"], rows)
+
+
+def wine_baseline_ratio(current, base, start_up):
+    if start_up_dominates(min(current, base), start_up):
+        return "start-up dominates"
+    return ratio(current - start_up, base - start_up)
+
+
+def wine_targets_rows(measured, start_ups, console, paired, rev):
+    """[target, measured, verdict] of each Wine target; `paired` holds the
+    runs beside --baseline REV's sortkeys.exe."""
     start_up = start_up_seconds(start_ups)
     rows = []
+    for name, (lines, limit) in WINE_BASELINE_TARGETS.items():
+        what = f"under Wine, {wine_name(name, lines)}: (sortkeys.exe - start-up) at most {limit} × the baseline's"
+        key, note = row_for(paired, name, lines)
+        if key is None:
+            rows.append([what, "not measured" + ("" if rev else ": no --baseline"), ""])
+            continue
+        current, base, _ = paired[key]
+        figure = wine_baseline_ratio(current, base, start_up)
+        rows.append([what, f"{figure} ({rev}){note}",
+                     "not judged: start-up dominates" if figure == "start-up dominates" else
+                     verdict(quotient(current - start_up, base - start_up), limit, note)])
     for name, (lines, limit) in WINE_TIME_TARGETS.items():
         key, note = row_for(measured, name, lines)
         what = f"under Wine, {wine_name(name, lines)}: (Wine - start-up) at most {limit} × native"
@@ -664,9 +789,10 @@ def wine_targets_rows(measured, start_ups, console):
     return rows
 
 
-def wine_section(program, paths, outputs, smoke):
+def wine_section(program, paths, outputs, smoke, baseline_exe=None, rev=None):
     """(text of the Wine tables, their targets' rows) for the Windows program
-    under Wine on paths {(row, lines): path}."""
+    under Wine on paths {(row, lines): path}, and beside REV's build of it
+    where one is given."""
     build(["cmake", "--preset", "win32", "-B", WIN32_BUILD, "-DBUILD_TESTING=OFF"],
           ["cmake", "--build", WIN32_BUILD, "--target", "sortkeys"])
     exe = os.path.join(WIN32_BUILD, "sortkeys", "sortkeys.exe")
@@ -677,6 +803,10 @@ def wine_section(program, paths, outputs, smoke):
         before = wine_start_up(exe, env, smoke)
         files = {key: path for key, path in paths.items() if key[0] != "wine-console"}
         measured = wine_measure(exe, program, files, outputs, env, smoke)
+        paired = {}
+        if baseline_exe:
+            paired = wine_baseline_measure(exe, baseline_exe, {key: path for key, path in files.items()
+                                                               if key[0] in WINE_BASELINE_TARGETS}, outputs, env, smoke)
         console = console_measure(exe, {key: path for key, path in paths.items() if key not in files},
                                   outputs, env, smoke)
         start_ups = (before, wine_start_up(exe, env, smoke))
@@ -687,7 +817,11 @@ def wine_section(program, paths, outputs, smoke):
             f"native sortkeys, both writing to a file (Wine's start-up taken off: "
             f"{milliseconds(start_up_seconds(start_ups))} ms, the mean of the two start-up rows):\n\n"
             + wine_table(measured, start_ups) + "\n\n" + console_table(console))
-    return text, wine_targets_rows(measured, start_ups, console)
+    if paired:
+        text += (f"\n\nsortkeys.exe beside sortkeys.exe of {rev} (built into "
+                 f"{os.path.relpath(baseline_exe, ROOT)}), under Wine, the two timed in turns, Wine's start-up "
+                 "taken off both:\n\n" + wine_baseline_table(paired, start_ups, rev))
+    return text, wine_targets_rows(measured, start_ups, console, paired, rev)
 
 
 def micro_benchmark():
@@ -746,7 +880,8 @@ def options_parsed(argv):
     parser.add_argument("--size", action="append", type=sizes_option, default=[], metavar="NAME=LINES[,LINES]",
                         help="the lines of NAME's files, one of: " + ", ".join(DEFAULT_SIZES))
     parser.add_argument("--baseline", metavar="REV",
-                        help="also build REV's sortkeys and time it beside this one on the random files")
+                        help="also build REV's sortkeys and time it beside this one on the random files, "
+                             "and REV's sortkeys.exe under Wine on the random million lines")
     options = parser.parse_args(argv)
     options.sizes = dict(QUICK_SIZES if options.quick else SMOKE_SIZES if options.smoke else DEFAULT_SIZES)
     options.sizes.update(options.size)
@@ -763,12 +898,20 @@ def main(argv):
     if not options.no_build:
         begin("building the bench preset")
         build(["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench"])
+        begin("building sortkeys and test as a plain CMake build")
+        plain_build()
     program = os.path.join(BENCH_BUILD, "sortkeys", "sortkeys")
-    shared = os.path.join(BENCH_BUILD, "sortkeys", "sortkeys_shared")
-    for built in (program, shared, os.path.join(BENCH_BUILD, "bench", "keyword_tree_bench")):
+    plain = os.path.join(PLAIN_BUILD, "sortkeys", "sortkeys")
+    plain_test = os.path.join(PLAIN_BUILD, "linestep", "bin", "test")
+    floor = os.path.join(BENCH_BUILD, "bench", "slot_floor")
+    for built in (program, plain, plain_test, floor, os.path.join(BENCH_BUILD, "bench", "keyword_tree_bench")):
         if not os.path.exists(built):
             stop(f"{built} is missing: run without --no-build")
-    baseline = baseline_build(options.baseline) if options.baseline else None
+    baseline = baseline_exe = None
+    if options.baseline:
+        source = baseline_source(options.baseline)
+        baseline = baseline_build(source)
+        baseline_exe = baseline_windows_build(source) if wine else None
 
     sizes = options.sizes
     native_keys = [(name, n) for name in DEFAULT_SIZES if name not in WINE_ORDERS for n in sizes[name]]
@@ -780,14 +923,18 @@ def main(argv):
     native = {key: files[key] for key in native_keys}
     wine_paths = {(name, n): files[(WINE_ORDERS[name], n)] for name, n in wine_keys}
 
-    tools = tools_for(program, shared)
+    tools = tools_for(program, plain)
     labels = [t.label for t in tools]
     checked = tools + ([Tool(f"sortkeys of {options.baseline}", [baseline, "{file}"], filtered=False)]
                        if baseline else [])
+    # Only the outputs Wine's are compared with are kept: the large files' are gigabytes.
     outputs = {}
     for key, path in native.items():
         begin(f"checking the outputs on {os.path.basename(path)}")
-        outputs[path] = outputs_check(checked if key[0] == "random" else tools, path)
+        expected = outputs_check(checked if key[0] == "random" else tools, path)
+        floor_check(floor, path, expected)
+        if path in wine_paths.values():
+            outputs[path] = expected
     for path in set(wine_paths.values()) - set(outputs):
         begin(f"checking the outputs on {os.path.basename(path)}")
         outputs[path] = outputs_check([tools[0], tools[2]], path)
@@ -795,13 +942,15 @@ def main(argv):
     results = {}
     for key, path in native.items():
         begin(f"timing {os.path.basename(path)}")
-        results[key] = measure(tools, path, options.smoke)
+        results[key] = measure(tools, path, options.smoke, floor)
     paired = {}
     if baseline:
         paired = baseline_measure(program, baseline,
                                   {key: path for key, path in native.items() if key[0] == "random"}, options.smoke)
 
-    wine_text, wine_rows = wine_section(program, wine_paths, outputs, options.smoke) if wine else ("", [])
+    wine_text, wine_rows = (wine_section(program, wine_paths, outputs, options.smoke, baseline_exe, options.baseline)
+                            if wine else ("", []))
+    libraries = {"sortkeys": loaded_libraries(plain), "test": loaded_libraries(plain_test)}
 
     begin("printing the tables")
     command = shlex.join(["python3", "bench/compare.py"] + argv)
@@ -817,7 +966,7 @@ def main(argv):
         print("Wine's C runtime and memory manager are not Windows': these figures show the Windows "
               "build's behaviour under Wine, not on Windows.\n")
     print("Targets:\n\n" + table(["target", "measured", "verdict"],
-                                 targets_rows(results, paired, options.baseline) + wine_rows) + "\n")
+                                 targets_rows(results, paired, options.baseline, libraries) + wine_rows) + "\n")
     if sizes == DEFAULT_SIZES:
         print(micro_benchmark() + "\n")
     say(f"compare.py: done in {time.time() - began:.0f} s")

@@ -17,12 +17,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare  # noqa: E402
 
 UNUSABLE = (0.0, -0.01, math.inf, -math.inf, math.nan, None)
+PLAIN = compare.PLAIN
 
 
-def measured(seconds, peak_kb=1000):
-    """One file's results: every tool at `seconds`, grep | sort as given."""
-    return {label: (seconds.get(label, 0.002), peak_kb) for label in
-            ("sortkeys", "sortkeys, shared libc", "sort", compare.PEER, "grep | sort")}
+def measured(seconds, peak_kb=1000, floor_kb=None):
+    """One file's results: every tool at `seconds`, grep | sort as given,
+    and the slot floor's peak where one is given."""
+    results = {label: (seconds.get(label, 0.002), peak_kb) for label in
+               ("sortkeys", compare.PLAIN, "sort", compare.PEER, "grep | sort")}
+    if floor_kb:
+        results[compare.FLOOR] = (None, floor_kb)
+    return results
 
 
 class Figures(unittest.TestCase):
@@ -60,7 +65,9 @@ class Figures(unittest.TestCase):
         self.assertIn("| 80.0 | 4.00 |", rows["| equal 1,000,000"])
         measured[("wine-long", 80)] = (0.540, 20000, 20, 0.100, 10000)
         measured[("wine-large", 24_000_000)] = (75.0, 2_200_000, 1, 30.0, 2_000_000)
-        rows = compare.wine_targets_rows(measured, start_ups, {})
+        rows = compare.wine_targets_rows(measured, start_ups, {}, {}, None)
+        self.assertIn(["under Wine, random 1,000,000: (sortkeys.exe - start-up) at most 0.85 × the baseline's",
+                       "not measured: no --baseline", ""], rows)
         for order in ("sorted", "reverse"):
             self.assertIn([f"under Wine, {order} 1,000,000: (Wine - start-up) at most 3.0 × native",
                            "start-up dominates", "not judged: start-up dominates"], rows)
@@ -72,28 +79,56 @@ class Figures(unittest.TestCase):
         # Peak memory is judged where Wine's own 7 MB are small beside the file.
         self.assertEqual([row[1:] for row in rows if "max RSS at most" in row[0]], [["2.00", "MISSED"]])
 
+    def test_beside_the_baseline_under_wine_start_up_comes_off_both(self):
+        start_ups = ((0.040, 6600, 30), (0.040, 6700, 30))
+        what = "under Wine, random 1,000,000: (sortkeys.exe - start-up) at most 0.85 × the baseline's"
+        cases = [  # (sortkeys.exe, the baseline's, measured, verdict)
+            # 0.85 with Wine's start-up left in, 0.84 without it.
+            (0.460, 0.540, "0.84 (main)", "met"),
+            (0.490, 0.540, "0.90 (main)", "MISSED"),
+            (0.070, 0.540, "start-up dominates (main)", "not judged: start-up dominates"),
+        ]
+        for current, base, figure, verdict in cases:
+            with self.subTest(current=current):
+                paired = {("wine-random", 1_000_000): (current, base, 20)}
+                self.assertIn([what, figure, verdict], compare.wine_targets_rows({}, start_ups, {}, paired, "main"))
+        paired = {("wine-random", 1_000_000): (0.440, 0.540, 20)}
+        self.assertIn("| random 1,000,000 | 440 | 540 | 20 | 0.80 |",
+                      compare.wine_baseline_table(paired, start_ups, "main"))
+
 
 class Targets(unittest.TestCase):
     def test_verdicts(self):
         results = {("sorted", 1_000_000): measured({"sortkeys": 0.20, compare.PEER: 0.20}),
                    ("reverse", 1_000_000): measured({"sortkeys": 0.21, compare.PEER: 0.20}),
                    ("equal", 1_000_000): measured({"sortkeys": 0.0}),
-                   ("random", 1_000_000): measured({"sortkeys": 0.12, compare.PEER: 0.20}, peak_kb=97_500),
-                   ("random", 10_000): measured({"sortkeys": 0.001, compare.PEER: 0.002})}
+                   ("random", 1_000_000): measured({"sortkeys": 0.066, compare.PEER: 0.20}, peak_kb=88_500,
+                                                   floor_kb=57_000),
+                   ("random", 1_000): measured({"sortkeys": 0.0007, PLAIN: 0.0009, compare.PEER: 0.001}),
+                   ("staircase", 20_000): measured({"sortkeys": 0.16, compare.PEER: 0.20}, peak_kb=860_000)}
         paired = {("random", 1_000): (0.00103, 0.001, 20), ("random", 10_000): (0.0105, 0.010, 20)}
-        rows = {row[0]: row[1:] for row in compare.targets_rows(results, paired, "main")}
+        libraries = {"sortkeys": ["libc.so.6"], "test": ["libstdc++.so.6", "libc.so.6"]}
+        rows = {row[0]: row[1:] for row in compare.targets_rows(results, paired, "main", libraries)}
         cases = [  # (target, measured, verdict)
-            ("sorted 1,000,000: sortkeys at most 1.0 × sort --parallel=1", "1.00", "met"),
-            ("reverse 1,000,000: sortkeys at most 1.0 × sort --parallel=1", "1.05", "MISSED"),
-            ("equal 1,000,000: sortkeys at most 1.0 × sort --parallel=1", "unusable", "unusable"),
-            ("random 1,000,000: sortkeys at most 0.6 × sort --parallel=1", "0.60", "met"),
-            ("random 100,000: sortkeys at most 0.8 × sort --parallel=1",
-             "0.60 (measured at 1,000,000 lines)", "not judged: other size"),
-            ("random 1,000: sortkeys at most 1.0 × sort --parallel=1",
-             "0.60 (measured at 1,000,000 lines)", "not judged: other size"),
-            ("sawtooth (a sorted 1,000, repeated) 1,000,000: sortkeys at most 1.0 × sort --parallel=1",
+            ("sorted 1,000,000: sortkeys at most 0.8 × sort --parallel=1", "1.00", "MISSED"),
+            ("equal 1,000,000: sortkeys at most 0.8 × sort --parallel=1", "unusable", "unusable"),
+            ("random 1,000,000: sortkeys at most 0.33 × sort --parallel=1", "0.33", "met"),
+            ("random 100,000: sortkeys at most 0.6 × sort --parallel=1",
+             "0.33 (measured at 1,000,000 lines)", "not judged: other size"),
+            ("random 1,000: sortkeys at most 0.9 × sort --parallel=1", "0.70", "met"),
+            (f"random 1,000: {PLAIN} at most 0.9 × sort --parallel=1", "0.90", "met"),
+            ("sorted 10,000: sortkeys at most 1.0 × sort --parallel=1",
+             "1.00 (measured at 1,000,000 lines)", "not judged: other size"),
+            ("staircase (b × i, then a), shuffled 20,000: sortkeys at most 0.8 × sort --parallel=1", "0.80", "met"),
+            ("staircase (b × i, then a), shuffled 40,000: sortkeys at most 0.8 × sort --parallel=1",
+             "0.80 (measured at 20,000 lines)", "not judged: other size"),
+            ("sawtooth (a sorted 1,000, repeated) 1,000,000: sortkeys at most 0.8 × sort --parallel=1",
              "not measured", ""),
-            ("random 1,000,000: sortkeys max RSS at most 97 MB", "97.5 MB", "MISSED"),
+            ("random 1,000,000: sortkeys max RSS at most 88 MB", "88.5 MB (slot floor 57.0 MB)", "MISSED"),
+            ("random 10,000,000: sortkeys max RSS at most 860 MB",
+             "88.5 MB (slot floor 57.0 MB) (measured at 1,000,000 lines)", "not judged: other size"),
+            ("the plain build's sortkeys loads only the C library (readelf -d)", "libc.so.6", "met"),
+            ("the plain build's test loads only the C library (readelf -d)", "libstdc++.so.6, libc.so.6", "MISSED"),
             ("random 1,000: sortkeys at most 1.03 × the baseline", "1.03 (main)", "met"),
             ("random 10,000: sortkeys at most 1.03 × the baseline", "1.05 (main)", "MISSED"),
             ("random 1,000,000: sortkeys at most 1.03 × the baseline",
@@ -108,7 +143,7 @@ class Targets(unittest.TestCase):
         for seconds, figure, verdict in ((1.5, "1.50 s", "met"), (2.5, "2.50 s", "MISSED"),
                                          (0.0, "unusable", "unusable")):
             with self.subTest(seconds=seconds):
-                rows = compare.wine_targets_rows({}, start_ups, {("wine-console", 20_000): (seconds, 3)})
+                rows = compare.wine_targets_rows({}, start_ups, {("wine-console", 20_000): (seconds, 3)}, {}, None)
                 self.assertIn(["under Wine at a terminal, random 20,000: at most 2.0 s", figure, verdict], rows)
 
 

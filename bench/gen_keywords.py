@@ -18,10 +18,21 @@ one of these orders:
   reverse-appended  descending, then 1% more in random order at the end
   sawtooth     one sorted block of 1,000 keywords, again and again
 
-Two kinds hold nothing but keywords: long, lines of 1 MiB of letters and
+Some kinds hold nothing but keywords: long, lines of 1 MiB of letters and
 digits each, and fixed24, random keywords of 23 letters and digits (24
-bytes a line), for the largest files. The same seed always gives the same
-bytes.
+bytes a line), for the largest files; and texts that a sort which looks at
+a byte at a time finds hard, each line in random order:
+
+  staircase     "b" repeated i times, then "a", for i from 1 to the lines:
+                every byte splits off one line from all the longer ones
+  stair-groups  groups of 64 lines behind an 8-byte prefix of their own,
+                "b" repeated 0 to 63 times then "a" after it: each byte
+                after the prefix splits off one line of its group
+  long-equal    one text of 4,000 letters and digits on every line
+  long-prefix   4,000 letters and digits, the same on every line, then a
+                keyword
+
+The same seed always gives the same bytes.
 
   gen_keywords.py --order random --lines 10000 --seed 1 -o random-10000.txt
   gen_keywords.py --order long --lines 80 -o long-80.txt
@@ -34,12 +45,17 @@ import sys
 
 ORDERS = ("random", "sorted", "reverse", "equal", "moved", "appended", "prefix", "alternating", "few",
           "reverse-joined", "reverse-appended", "sawtooth")
+# The kinds of keywords only, made a chunk of lines at a time.
+CONTENTS = ("long", "fixed24", "staircase", "stair-groups", "long-equal", "long-prefix")
 LONG_LINE_BYTES = 1 << 20
 FIXED_KEYWORD_BYTES = 23
 FEW_DISTINCT = 100
 SAWTOOTH_BLOCK = 1000
 SHUFFLED_SHARE = 0.01  # of the keywords: moved, or appended at the end
 PREFIX_BYTES = 200
+STAIR_GROUP_LINES = 64
+STAIR_GROUP_PREFIX_BYTES = 8
+LONG_TEXT_BYTES = 4000
 COMMENT_SHARE = 0.05
 EMPTY_SHARE = 0.05
 DEFAULT_SEED = 20261222
@@ -122,11 +138,16 @@ def keywords_file_lines(order, lines, seed):
 LONG_LINE_TABLE = bytes(REST[b % len(REST)].encode()[0] for b in range(256))
 
 
+def letters(rng, count):
+    """`count` random letters, digits and "_", as bytes."""
+    return rng.randbytes(count).translate(LONG_LINE_TABLE)
+
+
 def long_lines(lines, seed):
     """Lines of LONG_LINE_BYTES each, their line feeds included."""
     rng = random.Random(f"{seed}:long:{lines}")
     for _ in range(lines):
-        yield rng.randbytes(LONG_LINE_BYTES).translate(LONG_LINE_TABLE) + b"\n"
+        yield letters(rng, LONG_LINE_BYTES) + b"\n"
 
 
 FIXED_CHUNK_LINES = 100_000
@@ -140,14 +161,54 @@ def fixed_lines(lines, seed):
     width = FIXED_KEYWORD_BYTES
     for start in range(0, lines, FIXED_CHUNK_LINES):
         count = min(FIXED_CHUNK_LINES, lines - start)
-        letters = rng.randbytes(count * width).translate(LONG_LINE_TABLE)
-        yield b"".join(letters[i:i + width] + b"\n" for i in range(0, count * width, width))
+        chunk = letters(rng, count * width)
+        yield b"".join(chunk[i:i + width] + b"\n" for i in range(0, count * width, width))
+
+
+# The texts of the hard contents are made a line at a time, in random
+# order: 40,000 staircase lines are 800 MB.
+def staircase_lines(lines, seed):
+    rng = random.Random(f"{seed}:staircase:{lines}")
+    steps = list(range(1, lines + 1))
+    rng.shuffle(steps)
+    for i in steps:
+        yield b"b" * i + b"a\n"
+
+
+def stair_group_lines(lines, seed):
+    rng = random.Random(f"{seed}:stair-groups:{lines}")
+    groups = -(-lines // STAIR_GROUP_LINES)
+    # Distinct prefixes of one length: no group's lines fall among another's.
+    prefixes = set()
+    while len(prefixes) < groups:
+        prefixes.add(letters(rng, STAIR_GROUP_PREFIX_BYTES))
+    texts = [prefix + b"b" * j + b"a\n" for prefix in sorted(prefixes) for j in range(STAIR_GROUP_LINES)][:lines]
+    rng.shuffle(texts)
+    return texts
+
+
+def long_equal_lines(lines, seed):
+    rng = random.Random(f"{seed}:long-equal:{lines}")
+    line = letters(rng, LONG_TEXT_BYTES) + b"\n"
+    for _ in range(lines):
+        yield line
+
+
+def long_prefix_lines(lines, seed):
+    rng = random.Random(f"{seed}:long-prefix:{lines}")
+    prefix = letters(rng, LONG_TEXT_BYTES)
+    for _ in range(lines):
+        yield prefix + keyword(rng).encode() + b"\n"
+
+
+CONTENT_LINES = {"long": long_lines, "fixed24": fixed_lines, "staircase": staircase_lines,
+                 "stair-groups": stair_group_lines, "long-equal": long_equal_lines, "long-prefix": long_prefix_lines}
 
 
 def write_keywords_file(path, order, lines, seed):
-    if order in ("long", "fixed24"):
+    if order in CONTENTS:
         with open(path, "wb") as out:
-            out.writelines(long_lines(lines, seed) if order == "long" else fixed_lines(lines, seed))
+            out.writelines(CONTENT_LINES[order](lines, seed))
         return
     with open(path, "w", encoding="ascii", newline="\n") as out:
         for line in keywords_file_lines(order, lines, seed):
@@ -181,16 +242,15 @@ def write_files(directory, seed, files):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--order", choices=ORDERS + ("long", "fixed24"), default="random")
+    parser.add_argument("--order", choices=ORDERS + CONTENTS, default="random")
     parser.add_argument("--lines", type=int, default=10_000)
     parser.add_argument("--seed", type=int, default=DEFAULT_SEED)
     parser.add_argument("-o", "--output", help="file to write (default: standard output)")
     options = parser.parse_args()
     if options.output:
         write_keywords_file(options.output, options.order, options.lines, options.seed)
-    elif options.order in ("long", "fixed24"):
-        lines = long_lines if options.order == "long" else fixed_lines
-        sys.stdout.buffer.writelines(lines(options.lines, options.seed))
+    elif options.order in CONTENTS:
+        sys.stdout.buffer.writelines(CONTENT_LINES[options.order](options.lines, options.seed))
     else:
         for line in keywords_file_lines(options.order, options.lines, options.seed):
             sys.stdout.write(line + "\n")

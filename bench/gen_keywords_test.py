@@ -110,5 +110,48 @@ class FixedKeywords(unittest.TestCase):
         self.assertEqual(data, b"".join(gen_keywords.fixed_lines(250_001, 3)))
 
 
+def content(order, lines, seed=gen_keywords.DEFAULT_SEED):
+    """The lines of a content without their line feeds; each must have one."""
+    data = b"".join(gen_keywords.CONTENT_LINES[order](lines, seed))
+    assert data.endswith(b"\n")
+    return data[:-1].split(b"\n")
+
+
+def shuffled(lines):
+    return lines != sorted(lines) and lines != sorted(lines, reverse=True)
+
+
+def stair_groups(lines):
+    """Groups of 64 behind a prefix of their own, b repeated 0 to 63 times
+    then a after it, the last group cut short."""
+    width = gen_keywords.STAIR_GROUP_PREFIX_BYTES
+    groups = {}
+    for line in lines:
+        groups.setdefault(line[:width], []).append(line[width:])
+    steps = [b"b" * j + b"a" for j in range(gen_keywords.STAIR_GROUP_LINES)]
+    full = [g for g in groups.values() if sorted(g, key=len) == steps]
+    return len(full) == len(groups) - 1 and len(groups) == -(-len(lines) // gen_keywords.STAIR_GROUP_LINES)
+
+
+class Contents(unittest.TestCase):
+    def test_each_content_holds_what_its_name_says(self):
+        long = gen_keywords.LONG_TEXT_BYTES
+        cases = [  # (content, lines, check of its lines)
+            ("staircase", 300, lambda t: sorted(t) == [b"b" * i + b"a" for i in range(1, 301)] and shuffled(t)),
+            ("stair-groups", 64 * 5 + 10, lambda t: stair_groups(t) and shuffled(t)),
+            ("long-equal", 50, lambda t: len(set(t)) == 1 and len(t[0]) == long
+             and set(t[0]) <= set(gen_keywords.REST.encode())),
+            ("long-prefix", 300, lambda t: len({x[:long] for x in t}) == 1 and all(len(x) > long + 2 for x in t)
+             and len(set(t)) > 290 and shuffled(t)),
+        ]
+        for order, lines, check in cases:
+            with self.subTest(order=order):
+                texts = content(order, lines)
+                self.assertEqual(len(texts), lines)
+                self.assertTrue(check(texts))
+                self.assertEqual(texts, content(order, lines))
+                self.assertNotEqual(texts, content(order, lines, seed=1))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -117,6 +117,14 @@ elseif(MINGW)
   target_link_libraries(sortkeys_build_flags INTERFACE sortkeys_stack_guard)
 endif()
 
+# A program names only the shared libraries it calls: a single-threaded
+# C++ program that throws nothing then loads the C library alone, which is
+# most of the start-up of a small file. GCC on Debian and Ubuntu already
+# links so; Clang and other distributions' GCC do not.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  target_link_options(sortkeys_build_flags INTERFACE -Wl,--as-needed)
+endif()
+
 # sortkeys_link_static: link `target`, a Linux program, with no shared
 # library: a static PIE, so that it still loads at a random address.
 # gold links no static PIE: the builder who asks for gold hears so at

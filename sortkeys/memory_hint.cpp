@@ -22,7 +22,8 @@
 void memory_hint_bulk(void* base, std::size_t bytes)
 {
     constexpr std::size_t LARGE_PAGE_BYTES = 2 << 20;
-    static const long page = sysconf(_SC_PAGESIZE);
+    // Asked each time: a static's thread-safe guard would need the C++ runtime.
+    const long page = sysconf(_SC_PAGESIZE);
     if (base == nullptr || page <= 0 || bytes < 2 * LARGE_PAGE_BYTES)
         return;
     const std::uintptr_t unit = static_cast<std::uintptr_t>(page);

@@ -46,6 +46,8 @@ def cases(options):
         ("the Windows package check without objdump", "package_check.py",
          package + ["--platform", "windows", "--objdump="], "objdump"),
         ("install_check without readelf", "install_check.py", build + ["--readelf="], "readelf"),
+        ("runtime_check without readelf", "runtime_check.py", ["--program", options.sortkeys, "--readelf="],
+         "readelf"),
     ]
 
 
