@@ -23,8 +23,9 @@ UNDEFINED = re.compile(r"\sUND\s+(\S+?)@+(\S+)")
 
 
 def readelf(options, *words):
+    # readelf's headings are in the builder's language; the patterns are its English ones.
     return subprocess.run([options.readelf, "-W"] + list(words), check=True, capture_output=True,
-                          text=True).stdout
+                          text=True, env=dict(os.environ, LC_ALL="C")).stdout
 
 
 def loads_the_c_library_alone(options, program):
