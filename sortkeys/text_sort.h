@@ -34,7 +34,8 @@ std::size_t text_padded_length(const char* text);
 // text_sort: put the items in ascending order of their texts: byte by byte,
 // unsigned, a text that ends first being the smaller. Stable: items with
 // equal texts keep the order they came in. Each item's key must be
-// text_sort_key(text); `scratch` has room for `count` items.
+// text_sort_key(text); `scratch` has room for `count` items. The keys are
+// overwritten.
 void text_sort(TextSortItem* items, TextSortItem* scratch, std::size_t count);
 
 #endif
