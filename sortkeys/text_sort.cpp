@@ -2,6 +2,7 @@
 
 #include "byte_step.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -12,11 +13,15 @@ namespace {
 constexpr std::size_t INSERTION_SORT_MOST = 32;
 constexpr std::size_t BUCKETS = 256;
 // A bucket pass that splits off fewer than 1 in SPLIT_FEW_PART of its
-// group's items is a poor one; after POOR_PASSES_MOST of them in a row the
-// rest of the group is merged instead, at a cost in proportion to the bytes
-// that tell its texts apart, not to a pass over the group per byte.
+// group's items is a poor one. After more of them in a row than a merge
+// of the group has levels, and POOR_PASSES_SPARE more, the rest of the
+// group is merged instead, at a cost in proportion to the bytes that tell
+// its texts apart, not to a pass over the group per byte. The spare ones
+// let a group pass a shared prefix that a few other texts leave one byte
+// after another (h, ht, htt... before "http://"), which merging would cost
+// far more than the passes.
 constexpr std::size_t SPLIT_FEW_PART = 16;
-constexpr int POOR_PASSES_MOST = 2;
+constexpr std::size_t POOR_PASSES_SPARE = 8;
 
 // key_holds_end: whether the text ends within this key. The zeros after
 // its NUL reach the key's lowest byte then.
@@ -146,6 +151,16 @@ void merge_sort(TextSortItem* data, TextSortItem* other, std::size_t count, std:
         items_copy(other, data, count);
 }
 
+// merge_levels: how many times merge_sort doubles its runs for `count`
+// items.
+std::size_t merge_levels(std::size_t count)
+{
+    std::size_t levels = 0;
+    for (std::size_t width = 1; width < count; width *= 2)
+        ++levels;
+    return levels;
+}
+
 // highest_byte_shift: the shift that brings the highest non-zero byte of
 // `bits` (not zero) to the lowest.
 int highest_byte_shift(uint64_t bits)
@@ -169,20 +184,25 @@ int highest_byte_shift(uint64_t bits)
 // deeper than the logarithm of the count, however long the texts that tie.
 void group_sort(TextSortItem* data, TextSortItem* other, std::size_t count, std::size_t depth, bool into_other)
 {
-    int poor_passes = 0;
+    std::size_t poor_passes = 0;
     for (;;) {
         if (count <= 1) {
             if (into_other)
                 items_copy(other, data, count);
             return;
         }
-        const uint64_t first = data[0].key;
-        uint64_t differ = 0;
-        for (std::size_t i = 1; i < count; ++i)
-            differ |= data[i].key ^ first;
-        if (differ == 0) {
+        // The keys agree above the highest byte where the least and the
+        // greatest differ, and that byte orders them: its values in the
+        // group run from the least key's to the greatest's.
+        uint64_t least = data[0].key;
+        uint64_t greatest = least;
+        for (std::size_t i = 1; i < count; ++i) {
+            least = data[i].key < least ? data[i].key : least;
+            greatest = data[i].key > greatest ? data[i].key : greatest;
+        }
+        if (least == greatest) {
             std::size_t agree = SIZE_MAX;
-            if (!key_holds_end(first)) {
+            if (!key_holds_end(least)) {
                 int order = 0;
                 for (std::size_t i = 1; i < count; ++i)
                     agree = texts_agreeing(data[0].text, data[i].text, depth + TEXT_SORT_STEP, agree, &order);
@@ -206,29 +226,34 @@ void group_sort(TextSortItem* data, TextSortItem* other, std::size_t count, std:
                 items_copy(other, data, count);
             return;
         }
-        if (poor_passes == POOR_PASSES_MOST) {
+        if (poor_passes > POOR_PASSES_SPARE + merge_levels(count)) {
             merge_sort(data, other, count, depth, into_other);
             return;
         }
-        const int shift = highest_byte_shift(differ);
-        std::size_t starts[BUCKETS + 1] = {};
+        // Bucket b's items go to starts[b] on; only the buckets from
+        // `low` to `high` can hold any, and a pass costs those, not 256.
+        const int shift = highest_byte_shift(least ^ greatest);
+        const std::size_t low = (least >> shift) & 0xFF;
+        const std::size_t high = (greatest >> shift) & 0xFF;
+        std::size_t starts[BUCKETS + 1];
+        std::fill(starts + low, starts + high + 2, 0);
         for (std::size_t i = 0; i < count; ++i)
             ++starts[((data[i].key >> shift) & 0xFF) + 1];
-        for (std::size_t b = 1; b <= BUCKETS; ++b)
+        for (std::size_t b = low + 1; b <= high + 1; ++b)
             starts[b] += starts[b - 1];
         std::size_t next[BUCKETS];
-        std::memcpy(next, starts, sizeof next);
+        std::copy(starts + low, starts + high + 1, next + low);
         for (std::size_t i = 0; i < count; ++i)
             other[next[(data[i].key >> shift) & 0xFF]++] = data[i];
         // The items now lie at `other`: where the result must end is the
         // other way round for the buckets.
         into_other = !into_other;
         std::swap(data, other);
-        std::size_t largest = 0;
-        for (std::size_t b = 1; b < BUCKETS; ++b)
+        std::size_t largest = low;
+        for (std::size_t b = low + 1; b <= high; ++b)
             if (starts[b + 1] - starts[b] > starts[largest + 1] - starts[largest])
                 largest = b;
-        for (std::size_t b = 0; b < BUCKETS; ++b) {
+        for (std::size_t b = low; b <= high; ++b) {
             const std::size_t size = starts[b + 1] - starts[b];
             if (b == largest || size == 0)
                 continue;
