@@ -1,12 +1,15 @@
 // keyword_tree_bench: the keyword tree's own cost, apart from reading and
 // printing. Texts lie in 64-byte slots of one block, as a run stores them,
-// zero-padded. The run's construction (the records sorted, then linked) is
-// timed beside plain insertion, and its radix sort beside a comparison sort
+// zero-padded. The run's own construction (keyword_tree_build: the records
+// sorted, then linked) is timed beside plain insertion, and its radix sort beside a comparison sort
 // of the same items.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "keyword_tree.h"
 #include "keyword_tree_sorted.h"
+#include "record_buffer.h"
 #include "text_sort.h"
 
 #ifdef __GLIBC__
@@ -22,7 +26,6 @@
 
 namespace {
 
-constexpr std::size_t SLOT_SIZE = 64;
 constexpr std::uint32_t SEED = 20261222;
 
 // prefix: random, every text behind the same 30 bytes, as URLs are.
@@ -34,11 +37,11 @@ std::vector<char> texts_make(std::size_t count, Order order)
 {
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789";
     std::mt19937 rng(SEED);
-    std::vector<char> slots(count * SLOT_SIZE, '\0');
+    std::vector<char> slots(count * RECORD_SLOT_SIZE, '\0');
     for (std::size_t i = 0; i < count; ++i) {
-        char* text = &slots[i * SLOT_SIZE];
+        char* text = &slots[i * RECORD_SLOT_SIZE];
         if (order == Order::equal && i > 0) {
-            std::memcpy(text, &slots[0], SLOT_SIZE);
+            std::memcpy(text, &slots[0], RECORD_SLOT_SIZE);
             continue;
         }
         const std::size_t prefix = order == Order::prefix ? PREFIX_BYTES : 0;
@@ -52,10 +55,10 @@ std::vector<char> texts_make(std::size_t count, Order order)
         const std::size_t ordered = count;
         std::vector<std::string> sorted;
         for (std::size_t i = 0; i < ordered; ++i)
-            sorted.emplace_back(&slots[i * SLOT_SIZE]);
+            sorted.emplace_back(&slots[i * RECORD_SLOT_SIZE]);
         std::sort(sorted.begin(), sorted.end());
         for (std::size_t i = 0; i < ordered; ++i)
-            std::memcpy(&slots[i * SLOT_SIZE], sorted[i].c_str(), sorted[i].size() + 1);
+            std::memcpy(&slots[i * RECORD_SLOT_SIZE], sorted[i].c_str(), sorted[i].size() + 1);
     }
     return slots;
 }
@@ -80,50 +83,74 @@ void tree_release(KeywordNode* root)
 KeywordNode* tree_build(const std::vector<char>& slots)
 {
     KeywordNode* root = nullptr;
-    for (std::size_t i = 0; i < slots.size() / SLOT_SIZE; ++i)
-        root = keyword_tree_insert(root, keyword_node_create(&slots[i * SLOT_SIZE]));
+    for (std::size_t i = 0; i < slots.size() / RECORD_SLOT_SIZE; ++i)
+        root = keyword_tree_insert(root, keyword_node_create(&slots[i * RECORD_SLOT_SIZE]));
     return root;
 }
 
-// SortedBuild: what the run's construction holds while it works.
-struct SortedBuild {
-    std::vector<TextSortItem> items;
-    std::vector<TextSortItem> scratch;
-    std::vector<KeywordNode> nodes;
-};
-
-void sorted_build_prepare(SortedBuild* build, const std::vector<char>& slots)
+// records_make: the texts as the run's records.
+void records_make(RecordBuffer* records, const std::vector<char>& slots)
 {
-    const std::size_t count = slots.size() / SLOT_SIZE;
-    build->items.resize(count);
-    build->scratch.resize(count);
-    build->nodes.resize(count);
+    for (std::size_t i = 0; i < slots.size() / RECORD_SLOT_SIZE; ++i) {
+        const char* text = &slots[i * RECORD_SLOT_SIZE];
+        if (!record_buffer_add(records, text, std::strlen(text)))
+            std::abort();
+    }
 }
 
-// sorted_build: the tree as the run builds it: the records sorted, their
-// nodes, in one block, linked.
-KeywordNode* sorted_build(SortedBuild* build, const std::vector<char>& slots)
+// node_record: the record of a node, by its text's place; -1 for none.
+std::ptrdiff_t node_record(const KeywordNode* node, const RecordBuffer* records)
 {
-    const std::size_t count = slots.size() / SLOT_SIZE;
-    for (std::size_t i = 0; i < count; ++i)
-        build->items[i] = TextSortItem{text_sort_key(&slots[i * SLOT_SIZE]), &slots[i * SLOT_SIZE]};
-    keyword_tree_sort_items(build->items.data(), build->scratch.data(), count);
-    for (std::size_t i = 0; i < count; ++i)
-        build->nodes[i] = KeywordNode{nullptr, nullptr, build->items[i].text};
-    return keyword_tree_link_sorted(build->nodes.data(), count);
+    return node == nullptr ? -1 : (node->text - record_first(records)) / static_cast<std::ptrdiff_t>(RECORD_SLOT_SIZE);
 }
 
-// The run's construction, the memory for it had beforehand.
+// build_check: the run's construction must give the tree of plain
+// insertion, node for node, or its timing times something else. Every
+// text comes twice, so that the rule for equal texts shows.
+void build_check(Order order)
+{
+    std::vector<char> slots = texts_make(1000, order);
+    slots.insert(slots.end(), slots.begin(), slots.end());
+    RecordBuffer records = RECORD_BUFFER_EMPTY;
+    records_make(&records, slots);
+    std::vector<KeywordNode*> plain;
+    KeywordNode* plain_root = nullptr;
+    const char* text = record_first(&records);
+    for (int32_t i = 0; i < records.count; ++i, text = record_next(text)) {
+        plain.push_back(keyword_node_create(text));
+        plain_root = keyword_tree_insert(plain_root, plain.back());
+    }
+    KeywordTreeBlock tree;
+    if (!keyword_tree_build(&records, &tree))
+        std::abort();
+    for (int32_t i = 0; i < records.count; ++i) {
+        const KeywordNode* node = &tree.nodes[i];
+        const KeywordNode* twin = plain[static_cast<std::size_t>(node_record(node, &records))];
+        if (node_record(node->left, &records) != node_record(twin->left, &records) ||
+            node_record(node->right, &records) != node_record(twin->right, &records)) {
+            std::fprintf(stderr, "keyword_tree_bench: the built tree is not the plain one\n");
+            std::abort();
+        }
+    }
+    keyword_tree_block_release(&tree);
+    tree_release(plain_root);
+    record_buffer_release(&records);
+}
+
+// The run's construction, its memory had and given back each time.
 void sorted_build_bench(benchmark::State& state, Order order)
 {
+    build_check(order);
     const std::vector<char> slots = texts_make(static_cast<std::size_t>(state.range(0)), order);
-    SortedBuild build;
-    sorted_build_prepare(&build, slots);
+    RecordBuffer records = RECORD_BUFFER_EMPTY;
+    records_make(&records, slots);
     for (auto _ : state) {
-        KeywordNode* root = sorted_build(&build, slots);
-        benchmark::DoNotOptimize(root);
+        KeywordTreeBlock tree;
+        benchmark::DoNotOptimize(keyword_tree_build(&records, &tree));
         benchmark::ClobberMemory();
+        keyword_tree_block_release(&tree);
     }
+    record_buffer_release(&records);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -138,12 +165,12 @@ void BM_SortedBuildPrefix(benchmark::State& state) { sorted_build_bench(state, O
 void sort_bench(benchmark::State& state, Order order, bool radix)
 {
     const std::vector<char> slots = texts_make(static_cast<std::size_t>(state.range(0)), order);
-    const std::size_t count = slots.size() / SLOT_SIZE;
+    const std::size_t count = slots.size() / RECORD_SLOT_SIZE;
     std::vector<TextSortItem> items(count);
     std::vector<TextSortItem> scratch(count);
     for (auto _ : state) {
         for (std::size_t i = 0; i < count; ++i)
-            items[i] = TextSortItem{text_sort_key(&slots[i * SLOT_SIZE]), &slots[i * SLOT_SIZE]};
+            items[i] = TextSortItem{text_sort_key(&slots[i * RECORD_SLOT_SIZE]), &slots[i * RECORD_SLOT_SIZE]};
         if (radix)
             text_sort(items.data(), scratch.data(), count);
         else
@@ -184,15 +211,19 @@ void BM_InsertEqual(benchmark::State& state) { insert_bench(state, Order::equal,
 void BM_CollectRandom(benchmark::State& state)
 {
     const std::vector<char> slots = texts_make(static_cast<std::size_t>(state.range(0)), Order::random);
-    SortedBuild build;
-    sorted_build_prepare(&build, slots);
-    KeywordNode* root = sorted_build(&build, slots);
+    RecordBuffer records = RECORD_BUFFER_EMPTY;
+    records_make(&records, slots);
+    KeywordTreeBlock tree;
+    if (!keyword_tree_build(&records, &tree))
+        std::abort();
     std::vector<const char*> sorted(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        const int32_t collected = keyword_tree_collect(root, sorted.data(), 0);
+        const int32_t collected = keyword_tree_collect(tree.root, sorted.data(), 0);
         benchmark::DoNotOptimize(collected);
         benchmark::ClobberMemory();
     }
+    keyword_tree_block_release(&tree);
+    record_buffer_release(&records);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -2,9 +2,9 @@
 // tree against a model of the same insertions: the root each insert returns,
 // the shape (ties go left), what the in-order walk collects from a given
 // start index, that the walk leaves the tree as it was, and the release.
-// The same texts, laid out as a run lays out its records, are then sorted
-// and linked as the run builds its tree, which must come out the same node
-// for node.
+// The same texts, laid out as a run lays out its records, are then built
+// into a tree by the run's own construction, which must come out the same
+// node for node.
 //
 // Input: two bytes of start index, then the texts, separated by NULs.
 #include <algorithm>
@@ -17,7 +17,7 @@
 
 #include "keyword_tree.h"
 #include "keyword_tree_sorted.h"
-#include "text_sort.h"
+#include "record_buffer.h"
 
 namespace {
 
@@ -102,53 +102,37 @@ void check_collect(KeywordNode* root, const std::vector<const char*>& texts, std
         fail("collect wrote past the end", start + texts.size());
 }
 
-// check_sorted_build: the tree as the run builds it, from the texts sorted
-// and laid out as records (one block, in file order, each padded with zeros
-// to a multiple of TEXT_SORT_STEP, the block exactly as long, so that a
-// read past a record's padding is caught), must match the model.
+// check_sorted_build: the tree as the run builds it, from the texts laid
+// out as the run lays out its records, must match the model.
 void check_sorted_build(const Model& model, const std::vector<const char*>& texts)
 {
-    const std::size_t count = texts.size();
-    std::vector<std::size_t> offsets;
-    std::size_t bytes = 0;
-    for (const char* text : texts) {
-        offsets.push_back(bytes);
-        bytes += (std::strlen(text) / TEXT_SORT_STEP + 1) * TEXT_SORT_STEP;
-    }
-    char* block = static_cast<char*>(std::calloc(bytes == 0 ? 1 : bytes, 1));
-    TextSortItem* items = static_cast<TextSortItem*>(std::malloc((count + 1) * sizeof(TextSortItem)));
-    TextSortItem* scratch = static_cast<TextSortItem*>(std::malloc((count + 1) * sizeof(TextSortItem)));
-    KeywordNode* nodes = static_cast<KeywordNode*>(std::malloc((count + 1) * sizeof(KeywordNode)));
-    if (block == nullptr || items == nullptr || scratch == nullptr || nodes == nullptr)
-        fail("out of memory", count);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::memcpy(block + offsets[i], texts[i], std::strlen(texts[i]));
-        items[i] = TextSortItem{text_sort_key(block + offsets[i]), block + offsets[i]};
-    }
-    keyword_tree_sort_items(items, scratch, count);
-    for (std::size_t i = 0; i < count; ++i)
-        nodes[i] = KeywordNode{nullptr, nullptr, items[i].text};
-    KeywordNode* root = keyword_tree_link_sorted(nodes, count);
-    // node_of[i]: the node of record i, found by its text's place.
-    std::vector<KeywordNode*> node_of(count, nullptr);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto at = std::lower_bound(offsets.begin(), offsets.end(),
-                                         static_cast<std::size_t>(nodes[i].text - block));
-        if (at == offsets.end() || block + *at != nodes[i].text || node_of[at - offsets.begin()] != nullptr)
-            fail("the sort lost or doubled a record", i);
-        node_of[at - offsets.begin()] = &nodes[i];
-    }
-    if (root != (count == 0 ? nullptr : node_of[0]))
-        fail("the sorted build has another root", 0);
+    RecordBuffer records = RECORD_BUFFER_EMPTY;
+    for (const char* text : texts)
+        if (!record_buffer_add(&records, text, std::strlen(text)))
+            fail("out of memory", records.count);
+    // Trimmed as the run trims it: a read past the last record is caught.
+    record_buffer_trim(&records);
     std::vector<const char*> laid_out;
-    for (std::size_t i = 0; i < count; ++i)
-        laid_out.push_back(block + offsets[i]);
+    const char* text = record_first(&records);
+    for (std::size_t i = 0; i < texts.size(); ++i, text = record_next(text))
+        laid_out.push_back(text);
+    KeywordTreeBlock tree;
+    if (!keyword_tree_build(&records, &tree))
+        fail("out of memory", texts.size());
+    // node_of[i]: the node of record i, found by its text's place.
+    std::vector<KeywordNode*> node_of(texts.size(), nullptr);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto at = std::lower_bound(laid_out.begin(), laid_out.end(), tree.nodes[i].text);
+        if (at == laid_out.end() || *at != tree.nodes[i].text || node_of[at - laid_out.begin()] != nullptr)
+            fail("the sort lost or doubled a record", i);
+        node_of[at - laid_out.begin()] = &tree.nodes[i];
+    }
+    if (tree.root != (texts.empty() ? nullptr : node_of[0]))
+        fail("the sorted build has another root", 0);
     check_shape(model, node_of, laid_out);
-    check_collect(root, laid_out, 0);
-    std::free(nodes);
-    std::free(scratch);
-    std::free(items);
-    std::free(block);
+    check_collect(tree.root, laid_out, 0);
+    keyword_tree_block_release(&tree);
+    record_buffer_release(&records);
 }
 
 }  // namespace

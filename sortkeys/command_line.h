@@ -18,11 +18,19 @@ struct CommandLine {
     bool version_asked;      // the first argument is --version
 };
 
+// What --help prints after the usage: the other words this platform's
+// command line takes.
+extern const char MESSAGE_HELP[];
+
 // command_line_read: the program's name and first argument from main's.
 CommandLine command_line_read(int argc, SystemChar** argv);
 
 // keywords_file_open: open the named file for reading, in text mode; for
 // -, standard input, which is in text mode already.
 std::FILE* keywords_file_open(const CommandLine* line);
+
+// sortkeys_main: the whole run of the program, from the command line to the
+// exit status (main.cpp); each platform's entry point calls it.
+int sortkeys_main(const CommandLine* line);
 
 #endif

@@ -2,8 +2,8 @@
 // only through its code page, which lacks most: a name typed in Cyrillic
 // would show as "???". So at a console the messages go out as UTF-16, as
 // Windows' own tools write them; a file or a pipe gets bytes.
+#include "console.h"
 #include "console_windows.h"
-#include "messages.h"
 
 #include <cstdint>
 #include <cstring>

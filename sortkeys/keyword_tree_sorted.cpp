@@ -1,6 +1,64 @@
 #include "keyword_tree_sorted.h"
 
+#include <cstdlib>
 #include <utility>
+
+#include "alloc_site.h"
+#include "memory_hint.h"
+
+namespace {
+
+// block_allocate: `count` elements of `size` bytes for `site`; no size
+// overflows, as every record takes a slot, larger than its item and its node.
+void* block_allocate(AllocSite site, std::size_t count, std::size_t size)
+{
+    if (alloc_site_refused(site))
+        return nullptr;
+    void* block = std::malloc(count * size);
+    memory_hint_bulk(block, count * size);
+    return block;
+}
+
+}  // namespace
+
+bool keyword_tree_build(const RecordBuffer* records, KeywordTreeBlock* tree)
+{
+    *tree = KEYWORD_TREE_BLOCK_EMPTY;
+    const std::size_t count = static_cast<std::size_t>(records->count);
+    if (count == 0)
+        return true;
+    TextSortItem* items = static_cast<TextSortItem*>(block_allocate(ALLOC_SITE_ITEMS, count, sizeof(TextSortItem)));
+    TextSortItem* scratch =
+        items == nullptr ? nullptr
+                         : static_cast<TextSortItem*>(block_allocate(ALLOC_SITE_SCRATCH, count, sizeof(TextSortItem)));
+    if (scratch == nullptr) {
+        std::free(items);
+        return false;
+    }
+    const char* text = record_first(records);
+    for (std::size_t i = 0; i < count; ++i, text = record_next(text))
+        items[i] = TextSortItem{text_sort_key(text), text};
+    keyword_tree_sort_items(items, scratch, count);
+    // The sort's room goes back before the nodes take theirs.
+    std::free(scratch);
+    KeywordNode* nodes = static_cast<KeywordNode*>(block_allocate(ALLOC_SITE_NODES, count, sizeof(KeywordNode)));
+    if (nodes == nullptr) {
+        std::free(items);
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        nodes[i].text = items[i].text;
+    std::free(items);
+    tree->nodes = nodes;
+    tree->root = keyword_tree_link_sorted(nodes, count);
+    return true;
+}
+
+void keyword_tree_block_release(KeywordTreeBlock* tree)
+{
+    std::free(tree->nodes);
+    *tree = KEYWORD_TREE_BLOCK_EMPTY;
+}
 
 void keyword_tree_sort_items(TextSortItem* items, TextSortItem* scratch, std::size_t count)
 {

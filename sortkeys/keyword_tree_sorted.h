@@ -1,14 +1,34 @@
 // A keyword tree made at once from its records in sorted order: the very
 // tree that keyword_tree_insert builds from the same records in file order.
-// The records are sorted with keyword_tree_sort_items, then nodes for them,
-// in that order, are linked with keyword_tree_link_sorted.
+// keyword_tree_build does it all; within it the records are sorted with
+// keyword_tree_sort_items, then nodes for them, in that order, are linked
+// with keyword_tree_link_sorted.
 #ifndef SORTKEYS_KEYWORD_TREE_SORTED_H
 #define SORTKEYS_KEYWORD_TREE_SORTED_H
 
 #include <cstddef>
 
 #include "keyword_tree.h"
+#include "record_buffer.h"
 #include "text_sort.h"
+
+// KeywordTreeBlock: a keyword tree whose nodes lie in one block, in the
+// order of the tree's in-order walk.
+struct KeywordTreeBlock {
+    KeywordNode* root;   // null for no records
+    KeywordNode* nodes;  // the block; freeing it releases the tree
+};
+
+constexpr KeywordTreeBlock KEYWORD_TREE_BLOCK_EMPTY = {nullptr, nullptr};
+
+// keyword_tree_build: the tree of the records, node for node the one that
+// inserting them one by one in file order builds; false, with no tree,
+// when memory cannot be had. Inserted, they would take time that grows
+// with the square of the file when it is in order; sorted first, they are
+// linked in one pass. Its working memory is given back before it returns.
+bool keyword_tree_build(const RecordBuffer* records, KeywordTreeBlock* tree);
+
+void keyword_tree_block_release(KeywordTreeBlock* tree);
 
 // keyword_tree_sort_items: put the items in the order of the tree's
 // in-order walk: ascending by text and, among equal texts, the later record

@@ -1,18 +1,62 @@
 #include "list_output.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
+#include <cstring>
 
-const char* list_output_line_end(std::FILE* out)
+#include "prefetch.h"
+#include "text_sort.h"
+
+namespace {
+
+constexpr std::size_t PRINT_BUFFER_SIZE = 1 << 16;
+constexpr int32_t PRINT_PREFETCH_DISTANCE = 16;
+
+// PrintBuffer: the list on its way out, handed to the stream a whole
+// buffer at a time: one fwrite a record costs a call and a lock each, and
+// a one-byte fwrite becomes an fputc, which Wine 8 writes out at once.
+struct PrintBuffer {
+    char bytes[PRINT_BUFFER_SIZE];
+    std::size_t used;
+    std::FILE* out;
+};
+
+void print_bytes(PrintBuffer* print, const char* bytes, std::size_t length)
 {
-    // What the stream holds was written in text mode, and goes first.
-    std::fflush(out);
-    return _setmode(_fileno(out), _O_BINARY) == -1 ? "\n" : "\r\n";
+    while (length > 0) {
+        if (print->used == PRINT_BUFFER_SIZE) {
+            std::fwrite(print->bytes, 1, print->used, print->out);
+            print->used = 0;
+        }
+        const std::size_t room = PRINT_BUFFER_SIZE - print->used;
+        const std::size_t step = length < room ? length : room;
+        std::memcpy(print->bytes + print->used, bytes, step);
+        print->used += step;
+        bytes += step;
+        length -= step;
+    }
 }
-#else
-const char* list_output_line_end(std::FILE*)
+
+}  // namespace
+
+void list_print(const char* const* texts, int32_t count, std::FILE* out)
 {
-    return "\n";
+    const char* line_end = list_output_prepare(out);
+    const std::size_t line_end_length = std::strlen(line_end);
+    PrintBuffer print;
+    print.used = 0;
+    print.out = out;
+    for (int32_t i = 0; i < count; ++i) {
+        // The texts come in sorted order, scattered over the record buffer:
+        // asking for one a few records ahead hides the wait for memory.
+        if (count - i > PRINT_PREFETCH_DISTANCE)
+            PREFETCH_HINT(texts[i + PRINT_PREFETCH_DISTANCE]);
+        const char* text = texts[i];
+        std::size_t length = text_padded_length(text);
+        if (length == 0)
+            continue;
+        if (text[length - 1] == '\n')
+            --length;
+        print_bytes(&print, text, length);
+        print_bytes(&print, line_end, line_end_length);
+    }
+    std::fwrite(print.bytes, 1, print.used, out);
 }
-#endif

@@ -5,12 +5,6 @@
 #include "messages.h"
 #include "sort_run.h"
 
-#ifdef _WIN32
-#define UNNAMED_PROGRAM L"sortkeys"
-#else
-#define UNNAMED_PROGRAM "sortkeys"
-#endif
-
 namespace {
 
 // What --version prints, as GNU programs put it: the version, the
@@ -54,12 +48,13 @@ bool output_close(std::FILE* out)
     return std::fclose(out) == 0 && written;
 }
 
-// sortkeys_main: the whole run of the program.
+}  // namespace
+
 int sortkeys_main(const CommandLine* line)
 {
     output_buffer_setup(stdout);
     const bool named = line->program.shown != nullptr && line->program.shown[0] != '\0';
-    const MessageName program = named ? line->program : MessageName{"sortkeys", UNNAMED_PROGRAM};
+    const MessageName program = named ? line->program : MessageName{"sortkeys", SYSTEM_TEXT("sortkeys")};
     // Asked for, the version or the usage is the whole output, and must arrive.
     if (line->version_asked) {
         std::fputs(VERSION_TEXT, stdout);
@@ -92,16 +87,3 @@ int sortkeys_main(const CommandLine* line)
     return status;
 }
 
-}  // namespace
-
-#ifdef _WIN32
-// The wide entry point: a file name reaches the program as Windows holds it,
-// whatever the ANSI code page lacks.
-int wmain(int argc, wchar_t** argv)
-#else
-int main(int argc, char** argv)
-#endif
-{
-    const CommandLine line = command_line_read(argc, argv);
-    return sortkeys_main(&line);
-}

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "console.h"
+
 bool message_print(std::FILE* out, const char* message, const MessageName* name)
 {
     const char* field = std::strstr(message, "%s");
@@ -17,11 +19,3 @@ bool message_print(std::FILE* out, const char* message, const MessageName* name)
     std::fputs(after, out);
     return std::ferror(out) == 0;
 }
-
-#ifndef _WIN32
-// Elsewhere a console takes the same bytes as a file.
-ConsoleWrite console_message_write(std::FILE*, const char*, std::size_t, const SystemChar*, const char*)
-{
-    return CONSOLE_NONE;
-}
-#endif

@@ -23,16 +23,6 @@ constexpr MessageName MESSAGE_STANDARD_INPUT = {MESSAGE_STANDARD_INPUT_WORDS,
 constexpr char MESSAGE_USAGE[] =
     "Usage: %s filename [ > out_file ]\n"
     "where filename is the name of the keywords file to sort\n";
-// What --help prints after the usage: the other words sortkeys takes.
-#ifdef _WIN32
-constexpr char MESSAGE_HELP[] =
-    "or - to sort standard input; a file named - is given as .\\-\n"
-    "/?, -?, /h, -h or --help shows this help, --version the version\n";
-#else
-constexpr char MESSAGE_HELP[] =
-    "or - to sort standard input; a file named - is given as ./-\n"
-    "--help or -h shows this help, --version the version\n";
-#endif
 constexpr char MESSAGE_OPEN_ERROR[] =
     "Error: unable to open file \"%s\"\n"
     "Make sure the file exists and that the path you specified is correct\n";
@@ -45,15 +35,5 @@ constexpr char MESSAGE_WRITE_ERROR[] = "Error: unable to write the sorted keywor
 // when it is known not to have arrived: a console did not take all of it,
 // or the stream holds an error. A stream may still fail when flushed.
 bool message_print(std::FILE* out, const char* message, const MessageName* name);
-
-// How a message went to a console: not at all, as `out` is none; whole; or
-// not whole, as the console took only part of it, or none.
-enum ConsoleWrite { CONSOLE_NONE, CONSOLE_WRITTEN, CONSOLE_FAILED };
-
-// console_message_write: where `out` is a console that takes UTF-16
-// (Windows), write the message there with `name` as typed; elsewhere write
-// nothing and return CONSOLE_NONE. `before` holds `before_length` bytes.
-ConsoleWrite console_message_write(std::FILE* out, const char* before, std::size_t before_length,
-                                   const SystemChar* name, const char* after);
 
 #endif

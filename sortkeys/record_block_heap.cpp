@@ -1,5 +1,6 @@
 #include "record_block.h"
 
+#include "alloc_site.h"
 #include "memory_hint.h"
 
 #include <cstdint>
@@ -9,6 +10,8 @@ namespace {
 
 void* block_allocate(void* base, std::size_t bytes)
 {
+    if (alloc_site_refused(ALLOC_SITE_RECORD_BLOCK))
+        return nullptr;
     return base == nullptr ? std::malloc(bytes) : std::realloc(base, bytes);
 }
 
@@ -63,22 +66,3 @@ void record_block_heap_release(RecordBlock* block)
     std::free(block->base);
     *block = RECORD_BLOCK_EMPTY;
 }
-
-#ifndef _WIN32
-// Here the C library's heap grows a large block in place (glibc remaps it),
-// so the heap is the block.
-bool record_block_resize(RecordBlock* block, std::size_t size)
-{
-    return record_block_heap_resize(block, size);
-}
-
-void record_block_trim(RecordBlock* block)
-{
-    record_block_heap_trim(block);
-}
-
-void record_block_release(RecordBlock* block)
-{
-    record_block_heap_release(block);
-}
-#endif

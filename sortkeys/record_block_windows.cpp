@@ -1,15 +1,21 @@
-// Windows' heap moves a large block when it grows, so a block grown record
-// by record on the heap is copied again and again: the copying grows with
-// the square of the file. Here the block lives in reserved address space
-// instead, and growing it commits the pages it reaches, in place. A full
-// reservation is first extended by reserving the address space right after
-// it; only where that is taken does the block move, to a reservation larger
-// by a fixed share, so that the copying stays in proportion to the file.
+// Windows' heap moves a large block when it grows, and the copy needs the
+// old block and the new one at once, in 32-bit Windows' small address
+// space. Here the block lives in reserved
+// address space instead, and growing it commits the pages it reaches, in
+// place: a million keywords (bench/gen_keywords.py --lines 1000000) sort
+// in 0.43 to 0.46 s under Wine 8, against 0.55 to 0.56 s with the block on
+// the heap (SORTKEYS_REFUSE=reservation on tests' sortkeys_refusing.exe,
+// three runs each). A full reservation is first extended by reserving the
+// address space right after it; only where that is taken does the block
+// move, to a reservation larger by a fixed share, so that the copying
+// stays in proportion to the file.
 //
 // An extended block spans several reservations, and one call can commit,
 // decommit or release pages of only one of them. The system keeps the
 // boundaries (VirtualQuery tells them), so the block needs no list of them.
 #include "record_block.h"
+
+#include "alloc_site.h"
 
 #include <cstdint>
 #include <cstring>
@@ -67,6 +73,8 @@ void decommit(char* from, char* to)
 // reservation; false, with none of them committed, when the system refuses.
 bool commit(char* from, char* to)
 {
+    if (to > from && alloc_site_refused(ALLOC_SITE_RECORD_BLOCK))
+        return false;
     if (to <= from || VirtualAlloc(from, to - from, MEM_COMMIT, PAGE_READWRITE) != nullptr)
         return true;
     for (char* at = from; at < to;) {
@@ -102,7 +110,9 @@ void release(char* base, char* end)
 // when `at` is null; null when it cannot be had.
 char* reserve(char* at, std::size_t bytes)
 {
-    return bytes == 0 ? nullptr : static_cast<char*>(VirtualAlloc(at, bytes, MEM_RESERVE, PAGE_NOACCESS));
+    if (bytes == 0 || alloc_site_refused(ALLOC_SITE_RESERVATION))
+        return nullptr;
+    return static_cast<char*>(VirtualAlloc(at, bytes, MEM_RESERVE, PAGE_NOACCESS));
 }
 
 // reserve_largest: the largest reservation at `at` (anywhere when null)

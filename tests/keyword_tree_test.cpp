@@ -1,6 +1,6 @@
 #include "keyword_tree.h"
 #include "keyword_tree_sorted.h"
-#include "text_sort.h"
+#include "record_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -251,23 +251,16 @@ std::vector<TreeCase> tree_cases()
     return cases;
 }
 
-// Records as a run lays them out: one block, in file order, each text
-// padded with zeros to a multiple of TEXT_SORT_STEP.
-struct RecordTexts {
-    std::vector<char> block;
-    std::vector<const char*> texts;
-};
-
-void record_texts_make(RecordTexts* records, const std::vector<std::string>& texts)
+// The texts laid out as the run lays out its records, and each record's text.
+std::vector<const char*> records_make(RecordBuffer* records, const std::vector<std::string>& texts)
 {
-    std::vector<size_t> offsets;
-    for (const std::string& text : texts) {
-        offsets.push_back(records->block.size());
-        records->block.insert(records->block.end(), text.begin(), text.end());
-        records->block.resize(records->block.size() + TEXT_SORT_STEP - text.size() % TEXT_SORT_STEP, '\0');
-    }
-    for (size_t offset : offsets)
-        records->texts.push_back(records->block.data() + offset);
+    for (const std::string& text : texts)
+        EXPECT_TRUE(record_buffer_add(records, text.data(), text.size()));
+    std::vector<const char*> laid_out;
+    const char* text = record_first(records);
+    for (size_t i = 0; i < texts.size(); ++i, text = record_next(text))
+        laid_out.push_back(text);
+    return laid_out;
 }
 
 class KeywordTreeSorted : public testing::TestWithParam<TreeCase> {};
@@ -277,44 +270,37 @@ TEST_P(KeywordTreeSorted, IsThePlainTreeNodeForNode)
     std::vector<std::string> shaped;
     for (int number : GetParam().order->numbers)
         shaped.push_back(GetParam().shape->text(number));
-    RecordTexts records;
-    record_texts_make(&records, shaped);
-    const size_t count = records.texts.size();
+    RecordBuffer records = RECORD_BUFFER_EMPTY;
+    const std::vector<const char*> texts = records_make(&records, shaped);
+    const size_t count = texts.size();
 
     // Plain insertion, in file order; the nodes by record.
     std::vector<KeywordNode*> plain;
     KeywordNode* plain_root = nullptr;
-    for (const char* text : records.texts) {
+    for (const char* text : texts) {
         plain.push_back(keyword_node_create(text));
         plain_root = keyword_tree_insert(plain_root, plain.back());
     }
 
-    // As the run builds it: sorted items, then their nodes linked.
-    std::vector<TextSortItem> items(count);
-    std::vector<TextSortItem> scratch(count);
-    for (size_t i = 0; i < count; ++i)
-        items[i] = TextSortItem{text_sort_key(records.texts[i]), records.texts[i]};
-    keyword_tree_sort_items(items.data(), scratch.data(), count);
-    std::vector<KeywordNode> nodes(count);
-    for (size_t i = 0; i < count; ++i)
-        nodes[i] = KeywordNode{nullptr, nullptr, items[i].text};
-    KeywordNode* root = keyword_tree_link_sorted(nodes.data(), count);
+    // As the run builds it.
+    KeywordTreeBlock tree;
+    ASSERT_TRUE(keyword_tree_build(&records, &tree));
 
     // The record of each node, by its text's address.
-    auto record_of = [&records](const KeywordNode* node) -> int {
+    auto record_of = [&texts](const KeywordNode* node) -> int {
         if (node == nullptr)
             return -1;
-        const auto found = std::find(records.texts.begin(), records.texts.end(), node->text);
-        return found == records.texts.end() ? -2 : static_cast<int>(found - records.texts.begin());
+        const auto found = std::find(texts.begin(), texts.end(), node->text);
+        return found == texts.end() ? -2 : static_cast<int>(found - texts.begin());
     };
     std::vector<const KeywordNode*> sorted_of(count, nullptr);
-    for (const KeywordNode& node : nodes) {
-        const int record = record_of(&node);
+    for (size_t i = 0; i < count; ++i) {
+        const int record = record_of(&tree.nodes[i]);
         ASSERT_GE(record, 0) << "a node's text is no record's";
         ASSERT_EQ(sorted_of[static_cast<size_t>(record)], nullptr) << "record " << record << " twice";
-        sorted_of[static_cast<size_t>(record)] = &node;
+        sorted_of[static_cast<size_t>(record)] = &tree.nodes[i];
     }
-    ASSERT_EQ(record_of(root), 0) << "the first record is the root";
+    ASSERT_EQ(record_of(tree.root), 0) << "the first record is the root";
     for (size_t i = 0; i < count; ++i) {
         EXPECT_EQ(record_of(sorted_of[i]->left), record_of(plain[i]->left)) << "left of record " << i;
         EXPECT_EQ(record_of(sorted_of[i]->right), record_of(plain[i]->right)) << "right of record " << i;
@@ -323,8 +309,10 @@ TEST_P(KeywordTreeSorted, IsThePlainTreeNodeForNode)
     }
     std::vector<std::string> expected = shaped;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(collected(root, count), expected);
+    EXPECT_EQ(collected(tree.root, count), expected);
     keyword_tree_release(plain_root);
+    keyword_tree_block_release(&tree);
+    record_buffer_release(&records);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, KeywordTreeSorted, testing::ValuesIn(tree_cases()),
@@ -332,10 +320,13 @@ INSTANTIATE_TEST_SUITE_P(Orders, KeywordTreeSorted, testing::ValuesIn(tree_cases
                              return std::string(info.param.order->name) + "_" + info.param.shape->name;
                          });
 
-TEST(KeywordTreeSorted, NoNodesMakeNoTree)
+TEST(KeywordTreeSorted, NoRecordsMakeNoTree)
 {
-    EXPECT_EQ(keyword_tree_link_sorted(nullptr, 0), nullptr);
-    keyword_tree_sort_items(nullptr, nullptr, 0);
+    RecordBuffer records = RECORD_BUFFER_EMPTY;
+    KeywordTreeBlock tree;
+    ASSERT_TRUE(keyword_tree_build(&records, &tree));
+    EXPECT_EQ(tree.root, nullptr);
+    keyword_tree_block_release(&tree);
 }
 
 // A sorted file of a million lines makes a chain a million nodes deep: the

@@ -57,6 +57,34 @@ def sorted_output(lines):
     return b"".join(line + b"\n" for line in sorted(lines) if line)
 
 
+def reference_output(content):
+    """What sortkeys prints for a file without CR or byte 26, from the rules
+    alone: lines end after each line feed, comment and empty lines are
+    dropped, the rest cut at a NUL and sorted by their bytes as stored (the
+    line feed included), each printed on a line of its own."""
+    records = [line.split(b"\0")[0] for line in re.findall(rb"[^\n]*\n|[^\n]+$", content)
+               if line[:1] not in (b"#", b"\n")]
+    return b"".join(r if r.endswith(b"\n") else r + b"\n" for r in sorted(records) if r)
+
+
+def prefix_chains(longest):
+    """Lines nested as prefixes of each other: a repeated k times then b,
+    b repeated then a, byte 1 repeated then byte 2, for every k below
+    `longest`. Each group the sort splits keeps all but one of its lines."""
+    return lines_file(shuffled([byte * k + end for k in range(longest)
+                                for byte, end in ((b"a", b"b"), (b"b", b"a"), (b"\x01", b"\x02"))], 17))
+
+
+def utf8_words(count, seed):
+    """Words of Cyrillic, Greek, accented Latin and CJK letters that share
+    starts and differ in the high bits of their bytes."""
+    rng = random.Random(seed)
+    letters = "клюевойΑαΩωéèêëÉ中文字字"
+    starts = ["", "ключ", "ключе", "αω", "éé"]
+    return [(rng.choice(starts) + "".join(rng.choice(letters) for _ in range(rng.randrange(1, 9)))).encode()
+            for _ in range(count)]
+
+
 def shuffled(lines, seed):
     lines = list(lines)
     random.Random(seed).shuffle(lines)
@@ -200,6 +228,25 @@ def cases(options):
         # Deep chains: an already sorted file.
         case("a sorted 30000-line file", lines_file(chain), lines_file(chain)),
         case("a reverse sorted 30000-line file", lines_file(reversed(chain)), lines_file(chain)),
+        # Inputs that once reached faults only a reference sort, the stack
+        # or a memory checker shows: ties in a key's last byte that differ
+        # in a byte 1; the high bits of UTF-8; prefix chains nested 3,000
+        # deep (a sort that recursed into its largest group would overflow
+        # the stack); a NUL just after the first 64 KiB chunk; files whose
+        # records end at the block's very end.
+        *(case("reference: %s" % name, content, reference_output(content)) for name, content in (
+            ("ties that differ in a byte 1 in a key's last place", b"aaaaaaa\x01a\naaaaaaa\x01b\n"),
+            ("the same ties the other way round", b"aaaaaaa\x01b\naaaaaaa\x01a\n"),
+            ("ties that differ in a byte 1 after one key", b"aaaaaaaabbbbbbb\x01b\naaaaaaaabbbbbbb\x01a\naaaaaaaa\n"),
+            ("UTF-8 words that share starts", lines_file(utf8_words(300, 9))),
+            ("prefix chains nested 3,000 deep", prefix_chains(3000)),
+            ("a NUL just after the first 64 KiB chunk", b"abcdefg\n" * 8192 + b"xyz\x00w"),
+            ("a NUL as the first byte of the second chunk", b"abcdefg\n" * 8192 + b"\x00w\nb\n"),
+            ("a line across the first chunk's end", b"abcdefg\n" * 8191 + b"abcdefgh" + b"ij\n#c\na\n"),
+            ("a comment across the first chunk's end", b"abcdefg\n" * 8191 + b"#bcdefgh" + b"ij\nz\na\n"),
+            ("two records", b"b\na\n"),
+            ("a lone byte of 255", b"\xff"),
+            ("33 lines keyword40 to keyword08", lines_file(b"keyword%02d" % i for i in range(40, 7, -1))))),
         # Text mode: translated on Windows, kept as bytes on Linux.
         case("CR LF line ends", b"b\r\n\r\na\r\n", b"\r\na\r\nb\r\n", windows=b"a\nb\n"),
         case("a lone carriage return stays", b"b\rx\na\n", b"a\nb\rx\n"),
@@ -229,34 +276,48 @@ def cases(options):
     # and the run still fails.
     yield case("a failed close of standard output after the list is a failure", b"b\na\n", b"a\nb\n", 1,
                stderr=WRITE_ERROR, close_fail=True, only="linux", unsanitized=True)
-    # Each allocation the run makes, failed on its own (see alloc_fail.cpp):
-    # the first slot of the record buffer, its growth for new records and
-    # for a long line (every request from then on failing, as when memory
-    # has run out), and for 1000 records the sort's items and its scratch
-    # room (two requests of one size), the tree's nodes (one request for
-    # all) and the pointer array. The sizes of a pointer, a sort item and a
-    # node are the build's (none without --alloc-fail, whose cases are then
-    # skipped).
-    node_size, pointer_size = options.node_size or 0, options.pointer_size or 0
-    item_size = options.sort_item_size or 0
+    # Each site where the run asks for memory, refused on its own by the
+    # test build's seam (see alloc_refuse.cpp), whatever comes before it:
+    # the record buffer's first slot and its growth (for new records, for a
+    # long line), the sort's items and scratch room, the tree's nodes and
+    # the pointer array.
     thousand = lines_file(b"%04d" % i for i in shuffled(range(1000), 11))
     long_record = b"a\n" + b"L" * 5000 + b"\nb\n"
-    for what, content, fail in (
-            ("the record buffer's first slot", b"b\na\n", dict(call="malloc", size=64)),
-            ("the record buffer's growth for new records", thousand, dict(call="realloc", min_size=128, onward=1)),
-            ("the record buffer's growth for a long line", long_record,
-             dict(call="realloc", min_size=4096, onward=1)),
-            ("the sort's items", thousand, dict(call="malloc", size=1000 * item_size)),
-            ("the sort's scratch room", thousand, dict(call="malloc", size=1000 * item_size, nth=2)),
-            ("the tree's nodes", thousand, dict(call="malloc", size=1000 * node_size)),
-            ("the pointer array", thousand, dict(call="malloc", size=1000 * pointer_size))):
+    for what, content, refused in (
+            ("the record buffer's first slot", b"b\na\n", "record_block"),
+            ("the record buffer's growth for new records", thousand, "record_block@2"),
+            ("the record buffer's growth for a long line", long_record, "record_block@2"),
+            ("the sort's items", thousand, "items"),
+            ("the sort's scratch room", thousand, "scratch"),
+            ("the tree's nodes", thousand, "nodes"),
+            ("the pointer array", thousand, "pointers")):
         yield case("out of memory for %s lists nothing" % what, content, MEMORY_ERROR % KEYS.encode(), 1,
-                   fail=fail, only="linux", unsanitized=True)
-    # A one-mebibyte line arrives in 4,112 reads; its record grows by
-    # doubling, not once a read: no 40 requests of 4 KiB or more are made.
-    yield case("a one-mebibyte line grows its record a few times, not once a read", b"b\n" + mib_line + b"\na\n",
-               b"a\nb\n" + mib_line + b"\n", fail=dict(call="realloc", min_size=4096, nth=40, onward=1),
-               only="linux", unsanitized=True)
+                   refuse=refused)
+    # Without address space to reserve, Windows' record buffer lives on the
+    # heap, and the run still sorts; refused there too, the memory is gone.
+    yield case("without address space the record buffer grows on the heap", thousand,
+               sorted_output(thousand.split()), refuse="reservation", only="windows")
+    yield case("without address space or heap the run lists nothing", thousand, MEMORY_ERROR % KEYS.encode(), 1,
+               refuse="reservation,record_block@2", only="windows")
+    # Where two failures meet, the one the user can mend is told: the file
+    # is UTF-16, or could not be read.
+    yield case("a UTF-16 file without memory is told as UTF-16", "\ufeffif\r\n".encode("utf-16-le"),
+               UTF16_ERROR % KEYS.encode(), 1, refuse="record_block")
+    yield case("a UTF-16 file on standard input without memory is told as UTF-16", None, UTF16_ERROR % STDIN_NAME,
+               1, args=["-"], stdin=("pipe", "\ufeffif\r\n".encode("utf-16-le")), refuse="record_block@2")
+    yield case("a read error without memory is told as the read error", None, READ_ERROR % STDIN_NAME, 1,
+               args=["-"], stdin=("folder", None), refuse="record_block", only="linux")
+    # A failed run says why once: no write error after it, even where its
+    # message could not be written.
+    yield case("a failed run to a full disk adds no write error", "\ufeffif\n".encode("utf-16-le"), b"", 1,
+               stdout_path="/dev/full", only="linux")
+    yield case("a run out of memory to a full disk adds no write error", b"b\na\n", b"", 1,
+               stdout_path="/dev/full", refuse="nodes", only="linux")
+    # An 8 MiB line arrives in 128 chunks; its record grows by doubling,
+    # not once a chunk: the block asks fewer than 40 times.
+    eight_mib_line = long_line(8 << 20, 2)
+    yield case("an 8 MiB line grows its record a few times, not once a chunk", b"b\n" + eight_mib_line + b"\na\n",
+               b"a\nb\n" + eight_mib_line + b"\n", refuse="record_block@40")
     # Real files too large for an address-space limit, on the program as
     # shipped: a 50 MiB keyword under 40 MiB, and a million records (64 MB
     # of slots, an 8 MB pointer array, 32 MB of nodes) under three limits.
@@ -264,6 +325,12 @@ def cases(options):
     yield case("a 50 MiB keyword under a 40 MiB limit lists nothing", huge, MEMORY_ERROR % KEYS.encode(), 1,
                address_space=40 << 20, only="linux", unsanitized=True)
     rng = random.Random(5)
+    # Where the address space cannot give the record buffer room ahead as
+    # large as itself, it still grows: 200,000 records (12.8 MB of slots)
+    # sort under 24 MiB.
+    records = [b"%08x" % rng.getrandbits(32) for _ in range(200_000)]
+    yield case("200,000 records under a 24 MiB limit sort", lines_file(records), sorted_output(records),
+               address_space=24 << 20, only="linux", unsanitized=True)
     million = lines_file(b"%08x" % rng.getrandbits(32) for _ in range(1_000_000))
     for megabytes in (40, 70, 88):
         yield case("a million records under a %d MiB limit list nothing" % megabytes, million,
@@ -456,11 +523,9 @@ def case_problems(test, options):
                 file.write(stdin_content)
         program = options.program
         environment = None
-        report_path = os.path.join(folder, "alloc-fail-report")
-        if "fail" in test:
-            program = options.shared_program
-            environment = dict(os.environ, LD_PRELOAD=options.alloc_fail, ALLOC_FAIL_REPORT=report_path,
-                               **{"ALLOC_FAIL_" + key.upper(): str(value) for key, value in test["fail"].items()})
+        if "refuse" in test:
+            program = options.refusing
+            environment = dict(os.environ, SORTKEYS_REFUSE=test["refuse"])
         if test.get("close_fail"):
             program = options.shared_program
             environment = dict(os.environ, LD_PRELOAD=options.close_fail)
@@ -509,10 +574,6 @@ def case_problems(test, options):
                 got = out.read()
         if test.get("console"):
             got = screen_text(got)
-        failed = None
-        if os.path.exists(report_path):
-            with open(report_path, "rb") as file:
-                failed = file.read().decode()
     problems = []
     expected = expectation(test, options)
     if got != expected:
@@ -524,19 +585,6 @@ def case_problems(test, options):
         expected_stderr = expected_stderr.replace(b"\n", b"\r\n")
     if result.stderr != expected_stderr and not options.sanitized:
         problems.append("stderr %s, expected %s" % (shorten(result.stderr), shorten(expected_stderr)))
-    if "fail" in test:
-        # The report names the request failed; a case whose status is 0
-        # expects no request to have matched, unless the run is to outlive
-        # the failure.
-        fail = test["fail"]
-        wanted = "%s " % fail["call"]
-        must_fail = test["status"] != 0 or test.get("outlived")
-        if not must_fail and failed is not None:
-            problems.append("the allocation shim failed %r, expected no such request" % failed)
-        elif must_fail and (failed is None or not failed.startswith(wanted)
-                            or not failed.endswith(" #%d\n" % fail.get("nth", 1))):
-            problems.append("the allocation shim failed %r, expected the %s request #%d" %
-                            (failed, fail["call"], fail.get("nth", 1)))
     return "; ".join(problems) or None
 
 
@@ -558,15 +606,14 @@ def files_size(test):
 def unwrappable(test):
     """Under a wrapper, a spawn case would check spawn_nameless, and valgrind
     names the program itself; a memory limit would bind the wrapper too, and
-    valgrind's allocator replaces the one the allocation shim fails, and its
-    own preloads the close shim."""
-    return "spawn" in test or "address_space" in test or "fail" in test or "close_fail" in test
+    valgrind's own preloads the close shim."""
+    return "spawn" in test or "address_space" in test or "close_fail" in test
 
 
 def needs_missing(test, options):
     """What a case needs that the command line did not give, or None."""
-    if "fail" in test and not options.alloc_fail:
-        return "--alloc-fail"
+    if "refuse" in test and not options.refusing:
+        return "--refusing"
     if test.get("close_fail") and not options.close_fail:
         return "--close-fail"
     return None
@@ -596,10 +643,7 @@ def main():
     parser.add_argument("--wrapper", default="", help="a command to run the program under, e.g. valgrind")
     parser.add_argument("--sanitized", action="store_true", help="skip cases that limit or fail memory")
     parser.add_argument("--shared-program", help="sortkeys linked with the shared C library, for the preloaded shims")
-    parser.add_argument("--alloc-fail", help="the allocation-failure library (alloc_fail.cpp) to preload")
-    parser.add_argument("--pointer-size", type=int, help="the build's pointer size in bytes, for --alloc-fail")
-    parser.add_argument("--node-size", type=int, help="the build's keyword tree node size in bytes, for --alloc-fail")
-    parser.add_argument("--sort-item-size", type=int, help="the build's sort item size in bytes, for --alloc-fail")
+    parser.add_argument("--refusing", help="sortkeys built with the seam that refuses memory (alloc_refuse.cpp)")
     parser.add_argument("--project-version", default=project_version(),
                         help="the version --version prints (default: the one in CMakeLists.txt, %(default)s)")
     parser.add_argument("--copyright", default=licence_copyright(),
@@ -613,16 +657,13 @@ def main():
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)
     options.spawn_nameless = os.path.abspath(options.spawn_nameless)
-    if options.alloc_fail and not (options.pointer_size and options.node_size and options.sort_item_size):
-        parser.error("--alloc-fail needs --pointer-size, --node-size and --sort-item-size")
-    if (options.alloc_fail or options.close_fail) and not options.shared_program:
-        parser.error("--alloc-fail and --close-fail need --shared-program")
-    for name in ("alloc_fail", "close_fail", "shared_program"):
+    if options.close_fail and not options.shared_program:
+        parser.error("--close-fail needs --shared-program")
+    for name in ("refusing", "close_fail", "shared_program"):
         if getattr(options, name):
             setattr(options, name, os.path.abspath(getattr(options, name)))
-    for name in ("alloc_fail", "close_fail"):
-        if getattr(options, name):
-            setattr(options, name, preloadable(getattr(options, name)))
+    if options.close_fail:
+        options.close_fail = preloadable(options.close_fail)
     options.emulator = absolute_words(options.emulator)
     options.emulator += options.wrapper.split()
 

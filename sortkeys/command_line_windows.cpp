@@ -1,6 +1,5 @@
 #include "command_line.h"
 
-#ifdef _WIN32
 #include <cwchar>
 
 #include <windows.h>
@@ -11,6 +10,10 @@
 // The file name reaches the program as typed: no wildcard expansion.
 int _dowildcard = 0;
 #endif
+
+const char MESSAGE_HELP[] =
+    "or - to sort standard input; a file named - is given as .\\-\n"
+    "/?, -?, /h, -h or --help shows this help, --version the version\n";
 
 namespace {
 
@@ -72,31 +75,10 @@ std::FILE* keywords_file_open(const CommandLine* line)
     return _wfopen(long_path_name(line->name, long_name, LONG_PATH_SIZE), L"r");
 }
 
-#else
-
-#include <cstring>
-
-// /?, -? and /h are file names here.
-CommandLine command_line_read(int argc, char** argv)
+// The wide entry point: a file name reaches the program as Windows holds it,
+// whatever the ANSI code page lacks.
+int wmain(int argc, wchar_t** argv)
 {
-    CommandLine line = {{nullptr, nullptr}, {nullptr, nullptr}, nullptr, false, false, false};
-    if (argc > 0)
-        line.program = {argv[0], argv[0]};
-    if (argc > 1 && argv[1] != nullptr) {
-        line.name = argv[1];
-        line.standard_input = std::strcmp(argv[1], "-") == 0;
-        line.file = line.standard_input ? MESSAGE_STANDARD_INPUT : MessageName{argv[1], argv[1]};
-        line.usage_asked = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
-        line.version_asked = std::strcmp(argv[1], "--version") == 0;
-    }
-    return line;
+    const CommandLine line = command_line_read(argc, argv);
+    return sortkeys_main(&line);
 }
-
-std::FILE* keywords_file_open(const CommandLine* line)
-{
-    if (line->standard_input)
-        return stdin;
-    return std::fopen(line->name, "r");
-}
-
-#endif
