@@ -1,7 +1,9 @@
 // Sorting keyword texts by unsigned byte value: a most-significant-digit
 // radix sort over items that carry the next eight bytes of their text, so
 // that a pass reads the items in order and a text is read again only where
-// eight bytes of it tie with another's.
+// eight bytes of it tie with another's. A group whose keys tie moves past
+// all the bytes its texts share at once; one whose passes part a text or
+// two at a time is merged instead.
 #ifndef SORTKEYS_TEXT_SORT_H
 #define SORTKEYS_TEXT_SORT_H
 
