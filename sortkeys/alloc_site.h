@@ -6,10 +6,7 @@
 enum AllocSite {
     ALLOC_SITE_RECORD_BLOCK,  // the record buffer: its first slot and its growth
     ALLOC_SITE_RESERVATION,   // Windows: the address space the record buffer grows in
-    ALLOC_SITE_ITEMS,         // the sort's items
-    ALLOC_SITE_SCRATCH,       // the sort's scratch room
-    ALLOC_SITE_NODES,         // the tree's nodes
-    ALLOC_SITE_POINTERS,      // the pointer array of the sorted list
+    ALLOC_SITE_TREE_BLOCK,    // the sort's items and scratch, then the tree's nodes and the sorted list
     ALLOC_SITE_CHECK,         // -c: the two records it compares
 };
 

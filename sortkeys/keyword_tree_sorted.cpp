@@ -1,6 +1,7 @@
 #include "keyword_tree_sorted.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "alloc_site.h"
@@ -8,16 +9,15 @@
 
 namespace {
 
-// block_allocate: `count` elements of `size` bytes for `site`; no size
-// overflows, as every record takes a slot, larger than its item and its node.
-void* block_allocate(AllocSite site, std::size_t count, std::size_t size)
-{
-    if (alloc_site_refused(site))
-        return nullptr;
-    void* block = std::malloc(count * size);
-    memory_hint_bulk(block, count * size);
-    return block;
-}
+// Each record's item and scratch item, and later its node and its pointer,
+// take this many bytes of the block.
+constexpr std::size_t SORT_BYTES = 2 * sizeof(TextSortItem);
+constexpr std::size_t TREE_BYTES = sizeof(KeywordNode) + sizeof(const char*);
+constexpr std::size_t BLOCK_BYTES_PER_RECORD = SORT_BYTES > TREE_BYTES ? SORT_BYTES : TREE_BYTES;
+// The nodes are written over the sorted items from the last on; node i
+// then covers no item before item i.
+static_assert(sizeof(TextSortItem) <= sizeof(KeywordNode), "a node must be at least as large as an item");
+static_assert(sizeof(KeywordNode) % alignof(const char*) == 0, "the pointers follow the nodes");
 
 }  // namespace
 
@@ -27,29 +27,29 @@ bool keyword_tree_build(const RecordBuffer* records, KeywordTreeBlock* tree)
     const std::size_t count = static_cast<std::size_t>(records->count);
     if (count == 0)
         return true;
-    TextSortItem* items = static_cast<TextSortItem*>(block_allocate(ALLOC_SITE_ITEMS, count, sizeof(TextSortItem)));
-    TextSortItem* scratch =
-        items == nullptr ? nullptr
-                         : static_cast<TextSortItem*>(block_allocate(ALLOC_SITE_SCRATCH, count, sizeof(TextSortItem)));
-    if (scratch == nullptr) {
-        std::free(items);
+    // Every record takes a slot, larger than its share of the block: the
+    // size does not overflow.
+    const std::size_t bytes = count * BLOCK_BYTES_PER_RECORD;
+    void* block = alloc_site_refused(ALLOC_SITE_TREE_BLOCK) ? nullptr : std::malloc(bytes);
+    if (block == nullptr)
         return false;
-    }
+    memory_hint_bulk(block, bytes);
+    TextSortItem* items = static_cast<TextSortItem*>(block);
     const char* text = record_first(records);
     for (std::size_t i = 0; i < count; ++i, text = record_next(text))
         items[i] = TextSortItem{text_sort_key(text), text};
-    keyword_tree_sort_items(items, scratch, count);
-    // The sort's room goes back before the nodes take theirs.
-    std::free(scratch);
-    KeywordNode* nodes = static_cast<KeywordNode*>(block_allocate(ALLOC_SITE_NODES, count, sizeof(KeywordNode)));
-    if (nodes == nullptr) {
-        std::free(items);
-        return false;
+    keyword_tree_sort_items(items, items + count, count);
+    // Copied as bytes, so that no access to an item and one to a node of
+    // the same memory may trade places.
+    KeywordNode* nodes = static_cast<KeywordNode*>(block);
+    for (std::size_t i = count; i-- > 0;) {
+        TextSortItem item;
+        std::memcpy(&item, &items[i], sizeof item);
+        const KeywordNode node = {nullptr, nullptr, item.text};
+        std::memcpy(&nodes[i], &node, sizeof node);
     }
-    for (std::size_t i = 0; i < count; ++i)
-        nodes[i].text = items[i].text;
-    std::free(items);
     tree->nodes = nodes;
+    tree->sorted = reinterpret_cast<const char**>(nodes + count);
     tree->root = keyword_tree_link_sorted(nodes, count);
     return true;
 }

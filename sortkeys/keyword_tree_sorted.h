@@ -13,13 +13,16 @@
 #include "text_sort.h"
 
 // KeywordTreeBlock: a keyword tree whose nodes lie in one block, in the
-// order of the tree's in-order walk.
+// order of the tree's in-order walk, and after them room for the list of
+// its texts. The sort's items and scratch room lay in the same block
+// before them, so that its memory is had and touched once.
 struct KeywordTreeBlock {
-    KeywordNode* root;   // null for no records
-    KeywordNode* nodes;  // the block; freeing it releases the tree
+    KeywordNode* root;    // null for no records
+    KeywordNode* nodes;   // the block; freeing it releases the tree
+    const char** sorted;  // room for one pointer a node, for keyword_tree_collect
 };
 
-constexpr KeywordTreeBlock KEYWORD_TREE_BLOCK_EMPTY = {nullptr, nullptr};
+constexpr KeywordTreeBlock KEYWORD_TREE_BLOCK_EMPTY = {nullptr, nullptr, nullptr};
 
 // keyword_tree_build: the tree of the records, node for node the one that
 // inserting them one by one in file order builds; false, with no tree,

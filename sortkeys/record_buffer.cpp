@@ -28,10 +28,15 @@ bool record_open(RecordBuffer* records)
 {
     if (records->count == INT32_MAX)
         return false;
-    records->open_start = records->used_slots;
-    records->open_length = 0;
-    if (!record_append(records, nullptr, 0))
+    // A record's first slot is zeroed whole here, with a write of a fixed
+    // size that needs no call; record_append zeroes slots past the first.
+    const std::size_t start = records->used_slots;
+    if ((start + 1) * RECORD_SLOT_SIZE > records->block.size && !block_resize(records, start + 1))
         return false;
+    std::memset(records->block.base + start * RECORD_SLOT_SIZE, '\0', RECORD_SLOT_SIZE);
+    records->open_start = start;
+    records->open_length = 0;
+    records->used_slots = start + 1;
     ++records->count;
     return true;
 }
@@ -47,13 +52,16 @@ bool record_append(RecordBuffer* records, const char* bytes, std::size_t length)
         return false;
     if (end_slot * RECORD_SLOT_SIZE > records->block.size && !block_resize(records, end_slot))
         return false;
-    char* text = records->block.base + start * RECORD_SLOT_SIZE;
+    // The slots the record had hold zeros after its bytes; the ones it
+    // takes now are zeroed before the bytes come.
+    if (end_slot > records->used_slots) {
+        char* added = records->block.base + records->used_slots * RECORD_SLOT_SIZE;
+        std::memset(added, '\0', (end_slot - records->used_slots) * RECORD_SLOT_SIZE);
+    }
     if (length > 0)
-        std::memcpy(text + held, bytes, length);
-    const std::size_t end = held + length;
-    std::memset(text + end, '\0', TEXT_SORT_STEP - end % TEXT_SORT_STEP);
+        std::memcpy(records->block.base + start * RECORD_SLOT_SIZE + held, bytes, length);
     records->used_slots = end_slot;
-    records->open_length = end;
+    records->open_length = held + length;
     return true;
 }
 
@@ -74,7 +82,11 @@ void record_buffer_release(RecordBuffer* records)
     *records = RECORD_BUFFER_EMPTY;
 }
 
+// Nearly every record takes one slot: found so, the next record's place
+// waits on no search for this one's end.
 const char* record_next(const char* text)
 {
+    if (text[RECORD_SLOT_SIZE - 1] == '\0')
+        return text + RECORD_SLOT_SIZE;
     return text + slots_for_text(text_padded_length(text)) * RECORD_SLOT_SIZE;
 }

@@ -1,8 +1,8 @@
 // The record buffer: the kept lines of a keywords file, one after another in
 // 64-byte slots of one block, in file order. A record longer than 63 bytes
 // spans as many consecutive slots as it needs. After its NUL a record holds
-// zeros up to a multiple of TEXT_SORT_STEP bytes, which the sort reads
-// whole. The block is exactly as large as the slots in use, as the buffer's
+// zeros to the end of its last slot: the sort reads whole steps of
+// TEXT_SORT_STEP bytes. The block is exactly as large as the slots in use, as the buffer's
 // user sees it; it may move while records are added, so no pointer into it
 // is taken before the last one is in.
 #ifndef SORTKEYS_RECORD_BUFFER_H

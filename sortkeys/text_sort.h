@@ -1,7 +1,9 @@
 // Sorting keyword texts by unsigned byte value: a most-significant-digit
 // radix sort over items that carry the next eight bytes of their text, so
 // that a pass reads the items in order and a text is read again only where
-// eight bytes of it tie with another's.
+// eight bytes of it tie with another's. A group whose keys tie moves past
+// all the bytes its texts share at once; one whose passes part a text or
+// two at a time is merged instead.
 #ifndef SORTKEYS_TEXT_SORT_H
 #define SORTKEYS_TEXT_SORT_H
 
@@ -34,7 +36,8 @@ std::size_t text_padded_length(const char* text);
 // text_sort: put the items in ascending order of their texts: byte by byte,
 // unsigned, a text that ends first being the smaller. Stable: items with
 // equal texts keep the order they came in. Each item's key must be
-// text_sort_key(text); `scratch` has room for `count` items.
+// text_sort_key(text); `scratch` has room for `count` items. The keys are
+// overwritten.
 void text_sort(TextSortItem* items, TextSortItem* scratch, std::size_t count);
 
 #endif

@@ -1,7 +1,7 @@
 // The allocation seam of the test build of sortkeys: it refuses the memory
 // of the sites that the environment variable SORTKEYS_REFUSE names, as if
 // the system had none. A comma-separated list of site names (record_block,
-// reservation, items, scratch, nodes, pointers, check), each refused at every
+// reservation, tree_block, check), each refused at every
 // request, or as NAME@N from its N-th request on: whatever other requests
 // come before or between, only the named site's own are counted.
 #include <cstdlib>
@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* SITE_NAMES[] = {"record_block", "reservation", "items", "scratch", "nodes", "pointers", "check"};
+constexpr const char* SITE_NAMES[] = {"record_block", "reservation", "tree_block", "check"};
 constexpr int SITE_COUNT = sizeof SITE_NAMES / sizeof SITE_NAMES[0];
 
 struct Refusals {

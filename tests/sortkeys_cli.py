@@ -306,18 +306,15 @@ def cases(options):
     # Each site where the run asks for memory, refused on its own by the
     # test build's seam (see alloc_refuse.cpp), whatever comes before it:
     # the record buffer's first slot and its growth (for new records, for a
-    # long line), the sort's items and scratch room, the tree's nodes and
-    # the pointer array.
+    # long line), and the block of the sort's items and scratch room, then
+    # the tree's nodes and the pointer array.
     thousand = lines_file(b"%04d" % i for i in shuffled(range(1000), 11))
     long_record = b"a\n" + b"L" * 5000 + b"\nb\n"
     for what, content, refused in (
             ("the record buffer's first slot", b"b\na\n", "record_block"),
             ("the record buffer's growth for new records", thousand, "record_block@2"),
             ("the record buffer's growth for a long line", long_record, "record_block@2"),
-            ("the sort's items", thousand, "items"),
-            ("the sort's scratch room", thousand, "scratch"),
-            ("the tree's nodes", thousand, "nodes"),
-            ("the pointer array", thousand, "pointers")):
+            ("the sort's and the tree's block", thousand, "tree_block")):
         yield case("out of memory for %s lists nothing" % what, content, MEMORY_ERROR % KEYS.encode(), 1,
                    refuse=refused)
     # Without address space to reserve, Windows' record buffer lives on the
@@ -339,7 +336,7 @@ def cases(options):
     yield case("a failed run to a full disk adds no write error", "\ufeffif\n".encode("utf-16-le"), b"", 1,
                stdout_path="/dev/full", only="linux")
     yield case("a run out of memory to a full disk adds no write error", b"b\na\n", b"", 1,
-               stdout_path="/dev/full", refuse="nodes", only="linux")
+               stdout_path="/dev/full", refuse="tree_block", only="linux")
     # An 8 MiB line arrives in 128 chunks; its record grows by doubling,
     # not once a chunk: the block asks fewer than 40 times.
     eight_mib_line = long_line(8 << 20, 2)
@@ -347,7 +344,7 @@ def cases(options):
                b"a\nb\n" + eight_mib_line + b"\n", refuse="record_block@40")
     # Real files too large for an address-space limit, on the program as
     # shipped: a 50 MiB keyword under 40 MiB, and a million records (64 MB
-    # of slots, an 8 MB pointer array, 32 MB of nodes) under three limits.
+    # of slots, then 32 MB for the sort and the tree) under three limits.
     huge = b"b\n" + b"x" * (50 << 20) + b"\na\n"
     yield case("a 50 MiB keyword under a 40 MiB limit lists nothing", huge, MEMORY_ERROR % KEYS.encode(), 1,
                address_space=40 << 20, only="linux", unsanitized=True)
