@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "prefetch.h"
-#include "text_sort.h"
+#include "record_buffer.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void list_print(const char* const* texts, int32_t count, std::FILE* out)
         if (count - i > PRINT_PREFETCH_DISTANCE)
             PREFETCH_HINT(texts[i + PRINT_PREFETCH_DISTANCE]);
         const char* text = texts[i];
-        std::size_t length = text_padded_length(text);
+        std::size_t length = record_length(text);
         if (length == 0)
             continue;
         if (text[length - 1] == '\n')

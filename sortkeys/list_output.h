@@ -13,9 +13,10 @@
 // pairs the list already holds a whole buffer at a time.
 const char* list_output_prepare(std::FILE* out);
 
-// list_print: each of the `count` texts as stored, what "%s" would print,
-// and a line feed after a text that lacks one (a last line without it, a
-// line cut at a NUL), so that no two keywords ever share an output line.
+// list_print: each of the `count` records (texts in the record buffer) as
+// stored, what "%s" would print, and a line feed after a text that lacks
+// one (a last line without it, a line cut at a NUL), so that no two
+// keywords ever share an output line.
 // Each line feed goes out as the stream's line end (CR LF on Windows).
 void list_print(const char* const* texts, int32_t count, std::FILE* out);
 

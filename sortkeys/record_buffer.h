@@ -53,4 +53,8 @@ inline const char* record_first(const RecordBuffer* records)
 // record_next: the text of the record after the one at `text`.
 const char* record_next(const char* text);
 
+// record_length: the length of the record at `text`, found a slot at a
+// time up to its last slot.
+std::size_t record_length(const char* text);
+
 #endif
