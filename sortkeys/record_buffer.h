@@ -2,9 +2,10 @@
 // 64-byte slots of one block, in file order. A record longer than 63 bytes
 // spans as many consecutive slots as it needs. After its NUL a record holds
 // zeros to the end of its last slot: the sort reads whole steps of
-// TEXT_SORT_STEP bytes. The block is exactly as large as the slots in use, as the buffer's
-// user sees it; it may move while records are added, so no pointer into it
-// is taken before the last one is in.
+// TEXT_SORT_STEP bytes, and a slot's last byte is zero only in a record's
+// last slot. The block is exactly as large as the slots in use, as the
+// buffer's user sees it; it may move while records are added, so no
+// pointer into it is taken before the last one is in.
 #ifndef SORTKEYS_RECORD_BUFFER_H
 #define SORTKEYS_RECORD_BUFFER_H
 
