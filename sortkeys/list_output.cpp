@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "prefetch.h"
-#include "text_sort.h"
+#include "record_buffer.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void list_print(const char* const* texts, int32_t count, bool unique, std::FILE*
         if (count - i > PRINT_PREFETCH_DISTANCE)
             PREFETCH_HINT(texts[i + PRINT_PREFETCH_DISTANCE]);
         const char* text = texts[i];
-        const std::size_t length = text_padded_length(text);
+        const std::size_t length = record_length(text);
         if (length == 0 || (unique && i > 0 && std::strcmp(text, texts[i - 1]) == 0))
             continue;
         print_bytes(&print, text, length);

@@ -19,16 +19,11 @@ const char* list_output_prepare(std::FILE* out);
 // reader is there. Elsewhere SIGPIPE ends the program first.
 bool list_output_pipe(std::FILE* out);
 
-// list_print: each of the `count` texts, which come sorted, on a line of
-// its own, ended by the stream's line end (CR LF on Windows); an empty one
-// (a line that began with a NUL) prints nothing. With `unique`, a text
-// equal to the one before it prints nothing either.
+// list_print: each of the `count` records (texts in the record buffer),
+// which come sorted, on a line of its own, ended by the stream's line end
+// (CR LF on Windows); an empty one (a line that began with a NUL) prints
+// nothing. With `unique`, a text equal to the one before it prints nothing
+// either.
 void list_print(const char* const* texts, int32_t count, bool unique, std::FILE* out);
-
-// list_output_pipe: whether `out` goes into a pipe where a failed write
-// means that its reader quit early, as `more` does on Q: on Windows, where
-// no signal ends the writer then, and a write to a pipe blocks while the
-// reader is there. Elsewhere SIGPIPE ends the program first.
-bool list_output_pipe(std::FILE* out);
 
 #endif

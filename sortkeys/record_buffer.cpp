@@ -17,6 +17,16 @@ bool block_resize(RecordBuffer* records, std::size_t slots)
     return slots <= SIZE_MAX / RECORD_SLOT_SIZE && record_block_resize(&records->block, slots * RECORD_SLOT_SIZE);
 }
 
+// record_last_slot: the last slot of the record at `text`. Every slot of
+// a record but its last is all text, and no text byte is a zero; its last
+// slot ends in one.
+const char* record_last_slot(const char* text)
+{
+    while (text[RECORD_SLOT_SIZE - 1] != '\0')
+        text += RECORD_SLOT_SIZE;
+    return text;
+}
+
 }  // namespace
 
 bool record_buffer_start(RecordBuffer* records)
@@ -52,16 +62,17 @@ bool record_append(RecordBuffer* records, const char* bytes, std::size_t length)
         return false;
     if (end_slot * RECORD_SLOT_SIZE > records->block.size && !block_resize(records, end_slot))
         return false;
-    // The slots the record had hold zeros after its bytes; the ones it
-    // takes now are zeroed before the bytes come.
-    if (end_slot > records->used_slots) {
-        char* added = records->block.base + records->used_slots * RECORD_SLOT_SIZE;
-        std::memset(added, '\0', (end_slot - records->used_slots) * RECORD_SLOT_SIZE);
-    }
+    char* text = records->block.base + start * RECORD_SLOT_SIZE;
     if (length > 0)
-        std::memcpy(records->block.base + start * RECORD_SLOT_SIZE + held, bytes, length);
+        std::memcpy(text + held, bytes, length);
+    // The slots the record had hold zeros after its bytes; in slots it
+    // takes now, the bytes fill all but the last, which is zeroed after
+    // them.
+    const std::size_t end = held + length;
+    if (end_slot > records->used_slots)
+        std::memset(text + end, '\0', (end_slot - start) * RECORD_SLOT_SIZE - end);
     records->used_slots = end_slot;
-    records->open_length = held + length;
+    records->open_length = end;
     return true;
 }
 
@@ -82,11 +93,13 @@ void record_buffer_release(RecordBuffer* records)
     *records = RECORD_BUFFER_EMPTY;
 }
 
-// Nearly every record takes one slot: found so, the next record's place
-// waits on no search for this one's end.
 const char* record_next(const char* text)
 {
-    if (text[RECORD_SLOT_SIZE - 1] == '\0')
-        return text + RECORD_SLOT_SIZE;
-    return text + slots_for_text(text_padded_length(text)) * RECORD_SLOT_SIZE;
+    return record_last_slot(text) + RECORD_SLOT_SIZE;
+}
+
+std::size_t record_length(const char* text)
+{
+    const char* last = record_last_slot(text);
+    return static_cast<std::size_t>(last - text) + text_padded_length(last);
 }

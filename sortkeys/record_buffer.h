@@ -2,9 +2,10 @@
 // 64-byte slots of one block, in file order. A record longer than 63 bytes
 // spans as many consecutive slots as it needs. After its NUL a record holds
 // zeros to the end of its last slot: the sort reads whole steps of
-// TEXT_SORT_STEP bytes. The block is exactly as large as the slots in use, as the buffer's
-// user sees it; it may move while records are added, so no pointer into it
-// is taken before the last one is in.
+// TEXT_SORT_STEP bytes, and a slot's last byte is zero only in a record's
+// last slot. The block is exactly as large as the slots in use, as the
+// buffer's user sees it; it may move while records are added, so no
+// pointer into it is taken before the last one is in.
 #ifndef SORTKEYS_RECORD_BUFFER_H
 #define SORTKEYS_RECORD_BUFFER_H
 
@@ -52,5 +53,9 @@ inline const char* record_first(const RecordBuffer* records)
 
 // record_next: the text of the record after the one at `text`.
 const char* record_next(const char* text);
+
+// record_length: the length of the record at `text`, found a slot at a
+// time up to its last slot.
+std::size_t record_length(const char* text);
 
 #endif
