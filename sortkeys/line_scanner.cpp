@@ -79,7 +79,7 @@ bool line_scanner_next(LineScanner* scanner, LinePiece* piece)
                 return false;
             scanner->in_keyword = false;
             scanner->cut = false;
-            *piece = LinePiece{scanner->bytes + scanner->end, 0, scanner->line, false, true, false};
+            *piece = LinePiece{scanner->bytes + scanner->end, 0, scanner->line, false, true};
             return true;
         }
         const char* from = scanner->bytes + scanner->start;
@@ -106,11 +106,11 @@ bool line_scanner_next(LineScanner* scanner, LinePiece* piece)
             }
             scanner->cut = false;
             scanner->in_keyword = false;
-            *piece = LinePiece{from + feed, 0, scanner->line, false, true, false};
+            *piece = LinePiece{from + feed, 0, scanner->line, false, true};
             return true;
         }
         const std::size_t stop = stop_find(from, available, true);
-        *piece = LinePiece{from, stop, scanner->line, first, false, false};
+        *piece = LinePiece{from, stop, scanner->line, first, false};
         if (stop == available) {
             scanner->start = scanner->end;
         } else if (from[stop] == '\n') {
@@ -118,7 +118,6 @@ bool line_scanner_next(LineScanner* scanner, LinePiece* piece)
             scanner->at_line_start = true;
             scanner->in_keyword = false;
             piece->last = true;
-            piece->fed = true;
         } else {
             scanner->start += stop + 1;
             scanner->cut = true;

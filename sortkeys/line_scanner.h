@@ -38,7 +38,6 @@ struct LinePiece {
     uint64_t line;  // the line's number as an editor counts: every line, 1-based
     bool first;     // the first piece of its line
     bool last;      // the line ends with this piece
-    bool fed;       // last, and a line feed came right after its bytes
 };
 
 void line_scanner_start(LineScanner* scanner, std::FILE* in);
