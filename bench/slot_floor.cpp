@@ -1,31 +1,11 @@
-// slot_floor: the least memory a run of sortkeys can take on a file. Reads
-// it into 64-byte slots of one record block, as the run stores its kept
-// lines (a longer line spans as many slots as it needs), and writes them
-// out in file order, unsorted. compare.py sets its peak beside sortkeys'.
+// slot_floor: the least memory a run of sortkeys can take on a file: its
+// kept lines read into the record buffer by the run's own reader, then
+// written out in file order, unsorted, each on its own line as sortkeys
+// prints it. compare.py sets its peak beside sortkeys'.
 #include <cstdio>
-#include <cstring>
 
-#include "record_block.h"
-
-namespace {
-
-constexpr std::size_t SLOT_SIZE = 64;
-constexpr std::size_t CHUNK_SIZE = 1 << 16;
-
-// slots_store: append `length` bytes to the record ending at byte `*end`
-// of the block; false when the memory cannot be had.
-bool slots_store(RecordBlock* block, std::size_t* end, const char* bytes, std::size_t length)
-{
-    const std::size_t slots = (*end + length + 1 + SLOT_SIZE - 1) / SLOT_SIZE;
-    if (slots * SLOT_SIZE > block->size && !record_block_resize(block, slots * SLOT_SIZE))
-        return false;
-    std::memcpy(block->base + *end, bytes, length);
-    *end += length;
-    block->base[*end] = '\0';
-    return true;
-}
-
-}  // namespace
+#include "record_buffer.h"
+#include "records_read.h"
 
 int main(int argc, char** argv)
 {
@@ -34,42 +14,22 @@ int main(int argc, char** argv)
         std::fputs("usage: slot_floor FILE\n", stderr);
         return 2;
     }
-    RecordBlock block = RECORD_BLOCK_EMPTY;
-    std::size_t end = 0;  // the end of the open record's bytes
-    std::size_t records = 0;
-    bool at_line_start = true;
-    bool storing = false;
-    static char chunk[CHUNK_SIZE];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, CHUNK_SIZE, in)) > 0) {
-        for (std::size_t at = 0; at < got;) {
-            if (at_line_start) {
-                storing = chunk[at] != '#' && chunk[at] != '\n';
-                if (storing) {
-                    // The next record begins in the slot after the last one's NUL.
-                    end = records == 0 ? 0 : (end + SLOT_SIZE) / SLOT_SIZE * SLOT_SIZE;
-                    ++records;
-                }
-            }
-            const char* feed = static_cast<const char*>(std::memchr(chunk + at, '\n', got - at));
-            const std::size_t stop = feed == nullptr ? got : static_cast<std::size_t>(feed - chunk) + 1;
-            if (storing && !slots_store(&block, &end, chunk + at, stop - at)) {
-                std::fputs("slot_floor: out of memory\n", stderr);
-                return 1;
-            }
-            at_line_start = feed != nullptr;
-            at = stop;
-        }
-    }
+    RecordBuffer records = RECORD_BUFFER_EMPTY;
+    const ReadOutcome outcome = records_read(in, &records);
     std::fclose(in);
-    const char* text = block.base;
-    for (std::size_t i = 0; i < records; ++i) {
-        const std::size_t length = std::strlen(text);
-        std::fwrite(text, 1, length, stdout);
-        if (text[length - 1] != '\n')
-            std::fputc('\n', stdout);
-        text += (length + 1 + SLOT_SIZE - 1) / SLOT_SIZE * SLOT_SIZE;
+    if (outcome != READ_COMPLETE) {
+        std::fputs("slot_floor: the file was not read into memory whole\n", stderr);
+        return 1;
     }
-    record_block_release(&block);
+    const char* text = record_first(&records);
+    for (int32_t i = 0; i < records.count; ++i, text = record_next(text)) {
+        // An empty record (a line that began with a NUL) prints nothing.
+        const std::size_t length = record_length(text);
+        if (length == 0)
+            continue;
+        std::fwrite(text, 1, length, stdout);
+        std::fputc('\n', stdout);
+    }
+    record_buffer_release(&records);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
