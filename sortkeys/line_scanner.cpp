@@ -1,23 +1,27 @@
 #include "line_scanner.h"
 
+#include <cstring>
+
 #include "byte_step.h"
 
 namespace {
 
 // stop_find: where the first line feed, or NUL when `nul_too`, lies in the
-// `length` bytes at `bytes`, or `length` when none does.
+// `length` bytes at `bytes`, or `length` when none does. It reads whole
+// steps, up to 7 bytes past `length`: the chunk's zeros.
 std::size_t stop_find(const char* bytes, std::size_t length, bool nul_too)
 {
-    std::size_t at = 0;
-    for (; length - at >= sizeof(uint64_t); at += sizeof(uint64_t)) {
+    for (std::size_t at = 0; at < length; at += sizeof(uint64_t)) {
         const uint64_t step = byte_step_load(bytes + at);
-        if ((nul_too && byte_step_holds_zero(step)) || byte_step_holds(step, '\n'))
-            break;
+        uint64_t marks = byte_step_zeros(step ^ (BYTE_STEP_LOW_BITS * '\n'));
+        if (nul_too)
+            marks |= byte_step_zeros(step);
+        if (marks != 0) {
+            const std::size_t stop = at + byte_step_first(marks);
+            return stop < length ? stop : length;
+        }
     }
-    for (; at < length; ++at)
-        if (bytes[at] == '\n' || (nul_too && bytes[at] == '\0'))
-            break;
-    return at;
+    return length;
 }
 
 bool utf16_marked(const char* text, std::size_t length)
@@ -39,6 +43,7 @@ bool chunk_read(LineScanner* scanner)
     const std::size_t got = std::fread(scanner->bytes, 1, LINE_SCANNER_CHUNK_SIZE, scanner->in);
     scanner->start = 0;
     scanner->end = got;
+    std::memset(scanner->bytes + got, '\0', LINE_PIECE_READ_AHEAD);
     if (!scanner->read_once && utf16_marked(scanner->bytes, got)) {
         scanner->end = 0;
         scanner->ended = LINE_SCAN_UTF16;

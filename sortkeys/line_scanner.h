@@ -12,6 +12,11 @@
 // lock per line and a call per byte.
 constexpr std::size_t LINE_SCANNER_CHUNK_SIZE = 1 << 16;
 
+// A piece's bytes may be read this far from its start, whatever its
+// length: past the chunk's end lie zeros. A short line is then copied and
+// scanned in whole steps.
+constexpr std::size_t LINE_PIECE_READ_AHEAD = 64;
+
 // How the scan ended: at the end of the file, at a read error, or at once,
 // as the file begins with a UTF-16 byte-order mark. Read as bytes, such a
 // file would lose every keyword to the NUL in each character.
@@ -28,7 +33,7 @@ struct LineScanner {
     bool dropping;      // within a comment or empty line
     bool read_once;     // the first chunk, which the UTF-16 check judges, is read
     LineScanEnd ended;
-    char bytes[LINE_SCANNER_CHUNK_SIZE];
+    char bytes[LINE_SCANNER_CHUNK_SIZE + LINE_PIECE_READ_AHEAD];
 };
 
 // LinePiece: the next bytes of a keyword line, those before any NUL in it.
