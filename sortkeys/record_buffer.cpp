@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "byte_step.h"
 #include "text_sort.h"
 
 namespace {
@@ -11,21 +12,23 @@ std::size_t slots_for_text(std::size_t length)
     return (length + 1 + RECORD_SLOT_SIZE - 1) / RECORD_SLOT_SIZE;
 }
 
-// block_resize: make the block exactly `slots` slots.
+// block_resize: make the block exactly `slots` slots; within the room
+// already had, without a call.
 bool block_resize(RecordBuffer* records, std::size_t slots)
 {
-    return slots <= SIZE_MAX / RECORD_SLOT_SIZE && record_block_resize(&records->block, slots * RECORD_SLOT_SIZE);
+    if (slots > SIZE_MAX / RECORD_SLOT_SIZE)
+        return false;
+    const std::size_t size = slots * RECORD_SLOT_SIZE;
+    if (size <= records->block.available) {
+        records->block.size = size;
+        return true;
+    }
+    return record_block_resize(&records->block, size);
 }
 
-// record_last_slot: the last slot of the record at `text`. Every slot of
-// a record but its last is all text, and no text byte is a zero; its last
-// slot ends in one.
-const char* record_last_slot(const char* text)
-{
-    while (text[RECORD_SLOT_SIZE - 1] != '\0')
-        text += RECORD_SLOT_SIZE;
-    return text;
-}
+// KEEP_MASKS + 8 - n: a step whose first n bytes are all ones and whose
+// others are zeros, in memory order on any machine.
+constexpr unsigned char KEEP_MASKS[2 * sizeof(uint64_t)] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 }  // namespace
 
@@ -76,6 +79,27 @@ bool record_append(RecordBuffer* records, const char* bytes, std::size_t length)
     return true;
 }
 
+bool record_add_short(RecordBuffer* records, const char* bytes, std::size_t length)
+{
+    const std::size_t start = records->used_slots;
+    if (records->count == INT32_MAX || !block_resize(records, start + 1))
+        return false;
+    // Each step of the slot holds the line's bytes that fall in it, and
+    // zeros after them: no call, and the slot written once.
+    char* slot = records->block.base + start * RECORD_SLOT_SIZE;
+    for (std::size_t at = 0; at < RECORD_SLOT_SIZE; at += sizeof(uint64_t)) {
+        const std::size_t kept = length <= at ? 0 : length - at < sizeof(uint64_t) ? length - at : sizeof(uint64_t);
+        const uint64_t step = byte_step_load(bytes + at) & byte_step_load(reinterpret_cast<const char*>(KEEP_MASKS) +
+                                                                         sizeof(uint64_t) - kept);
+        std::memcpy(slot + at, &step, sizeof step);
+    }
+    records->open_start = start;
+    records->open_length = length;
+    records->used_slots = start + 1;
+    ++records->count;
+    return true;
+}
+
 bool record_buffer_add(RecordBuffer* records, const char* bytes, std::size_t length)
 {
     return (records->block.base != nullptr || record_buffer_start(records)) && record_open(records) &&
@@ -91,15 +115,4 @@ void record_buffer_release(RecordBuffer* records)
 {
     record_block_release(&records->block);
     *records = RECORD_BUFFER_EMPTY;
-}
-
-const char* record_next(const char* text)
-{
-    return record_last_slot(text) + RECORD_SLOT_SIZE;
-}
-
-std::size_t record_length(const char* text)
-{
-    const char* last = record_last_slot(text);
-    return static_cast<std::size_t>(last - text) + text_padded_length(last);
 }

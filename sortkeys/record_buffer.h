@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "record_block.h"
+#include "text_sort.h"
 
 constexpr std::size_t RECORD_SLOT_SIZE = 64;
 
@@ -37,6 +38,12 @@ bool record_open(RecordBuffer* records);
 // no memory can be had, the record then unchanged.
 bool record_append(RecordBuffer* records, const char* bytes, std::size_t length);
 
+// record_add_short: a whole record of `length` bytes, less than a slot's,
+// as one step: RECORD_SLOT_SIZE bytes at `bytes` are read, whatever the
+// length. False when no memory can be had for its slot or the count is at
+// its limit.
+bool record_add_short(RecordBuffer* records, const char* bytes, std::size_t length);
+
 // record_buffer_add: a whole record of `length` bytes, as tests make them.
 bool record_buffer_add(RecordBuffer* records, const char* bytes, std::size_t length);
 
@@ -51,11 +58,28 @@ inline const char* record_first(const RecordBuffer* records)
     return records->block.base;
 }
 
+// record_last_slot: the last slot of the record at `text`. Every slot of
+// a record but its last is all text, and no text byte is a zero; its last
+// slot ends in one.
+inline const char* record_last_slot(const char* text)
+{
+    while (text[RECORD_SLOT_SIZE - 1] != '\0')
+        text += RECORD_SLOT_SIZE;
+    return text;
+}
+
 // record_next: the text of the record after the one at `text`.
-const char* record_next(const char* text);
+inline const char* record_next(const char* text)
+{
+    return record_last_slot(text) + RECORD_SLOT_SIZE;
+}
 
 // record_length: the length of the record at `text`, found a slot at a
 // time up to its last slot.
-std::size_t record_length(const char* text);
+inline std::size_t record_length(const char* text)
+{
+    const char* last = record_last_slot(text);
+    return static_cast<std::size_t>(last - text) + text_padded_length(last);
+}
 
 #endif

@@ -276,26 +276,6 @@ void group_sort(TextSortItem* data, TextSortItem* other, std::size_t count, std:
 
 }  // namespace
 
-uint64_t text_sort_key(const char* text)
-{
-    unsigned char bytes[TEXT_SORT_STEP];
-    std::memcpy(bytes, text, sizeof bytes);
-    uint64_t key = 0;
-    for (const unsigned char byte : bytes)
-        key = key << 8 | byte;
-    return key;
-}
-
-std::size_t text_padded_length(const char* text)
-{
-    std::size_t at = 0;
-    while (!byte_step_holds_zero(byte_step_load(text + at)))
-        at += TEXT_SORT_STEP;
-    while (text[at] != '\0')
-        ++at;
-    return at;
-}
-
 void text_sort(TextSortItem* items, TextSortItem* scratch, std::size_t count)
 {
     group_sort(items, scratch, count, 0, false);

@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "byte_step.h"
 
 // The texts must be padded: after its NUL, each holds zeros up to a multiple
 // of TEXT_SORT_STEP bytes from its start, so that the sort reads any step of
@@ -26,12 +29,28 @@ struct TextSortItem {
 #pragma pack(pop)
 
 // text_sort_key: the first TEXT_SORT_STEP bytes of a padded text, as an
-// item's key.
-uint64_t text_sort_key(const char* text);
+// item's key. Inline, as the loops that make a key a text are.
+inline uint64_t text_sort_key(const char* text)
+{
+    unsigned char bytes[TEXT_SORT_STEP];
+    std::memcpy(bytes, text, sizeof bytes);
+    uint64_t key = 0;
+    for (const unsigned char byte : bytes)
+        key = key << 8 | byte;
+    return key;
+}
 
 // text_padded_length: the length of a padded text, found a step at a
 // time.
-std::size_t text_padded_length(const char* text);
+inline std::size_t text_padded_length(const char* text)
+{
+    std::size_t at = 0;
+    for (;; at += TEXT_SORT_STEP) {
+        const uint64_t zeros = byte_step_zeros(byte_step_load(text + at));
+        if (zeros != 0)
+            return at + byte_step_first(zeros);
+    }
+}
 
 // text_sort: put the items in ascending order of their texts: byte by byte,
 // unsigned, a text that ends first being the smaller. Stable: items with
