@@ -39,14 +39,14 @@ bool keyword_tree_build(const RecordBuffer* records, KeywordTreeBlock* tree)
     for (std::size_t i = 0; i < count; ++i, text = record_next(text))
         items[i] = TextSortItem{text_sort_key(text), text};
     keyword_tree_sort_items(items, items + count, count);
-    // Copied as bytes, so that no access to an item and one to a node of
-    // the same memory may trade places.
+    // Each item is read as bytes, which may be any object's, before its
+    // node is written over it: no write of the node can move ahead of the
+    // read. Node i covers no item before item i.
     KeywordNode* nodes = static_cast<KeywordNode*>(block);
     for (std::size_t i = count; i-- > 0;) {
         TextSortItem item;
         std::memcpy(&item, &items[i], sizeof item);
-        const KeywordNode node = {nullptr, nullptr, item.text};
-        std::memcpy(&nodes[i], &node, sizeof node);
+        nodes[i] = KeywordNode{nullptr, nullptr, item.text};
     }
     tree->nodes = nodes;
     tree->sorted = reinterpret_cast<const char**>(nodes + count);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "byte_step.h"
 #include "prefetch.h"
 #include "record_buffer.h"
 
@@ -53,6 +54,19 @@ void list_print(const char* const* texts, int32_t count, bool unique, std::FILE*
         const std::size_t length = record_length(text);
         if (length == 0 || (unique && i > 0 && std::strcmp(text, texts[i - 1]) == 0))
             continue;
+        if (length < RECORD_SLOT_SIZE && PRINT_BUFFER_SIZE - print.used >= RECORD_SLOT_SIZE + line_end_length) {
+            // A record of one slot goes in as the whole slot, a step at a
+            // time and with no call; what follows writes over its zeros.
+            char* to = print.bytes + print.used;
+            for (std::size_t at = 0; at < RECORD_SLOT_SIZE; at += sizeof(uint64_t)) {
+                const uint64_t step = byte_step_load(text + at);
+                std::memcpy(to + at, &step, sizeof step);
+            }
+            for (std::size_t at = 0; at < line_end_length; ++at)
+                to[length + at] = line_end[at];
+            print.used += length + line_end_length;
+            continue;
+        }
         print_bytes(&print, text, length);
         print_bytes(&print, line_end, line_end_length);
     }
