@@ -1,8 +1,8 @@
 #include "keyword_tree_sorted.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "alloc_site.h"
 #include "memory_hint.h"
@@ -62,11 +62,32 @@ void keyword_tree_block_release(KeywordTreeBlock* tree)
 
 void keyword_tree_sort_items(TextSortItem* items, TextSortItem* scratch, std::size_t count)
 {
+    // Files kept in order, either way, are common, and one pass over them
+    // tells. One that never falls is in the walk's order once each run of
+    // equal texts is turned around, the later record first; one that never
+    // rises is in it read from its end.
+    bool never_falling = true;
+    bool never_rising = true;
+    for (std::size_t i = 1; i < count && (never_falling || never_rising); ++i) {
+        const int order = text_sort_order(items[i - 1], items[i]);
+        never_falling = never_falling && order <= 0;
+        never_rising = never_rising && order >= 0;
+    }
+    if (never_falling) {
+        for (std::size_t start = 0; start < count;) {
+            std::size_t end = start + 1;
+            while (end < count && text_sort_order(items[end - 1], items[end]) == 0)
+                ++end;
+            std::reverse(items + start, items + end);
+            start = end;
+        }
+        return;
+    }
     // The sort keeps the order of equal texts: from the last record first,
     // it puts the later of two equal ones first.
-    for (std::size_t i = 0; i < count / 2; ++i)
-        std::swap(items[i], items[count - 1 - i]);
-    text_sort(items, scratch, count);
+    std::reverse(items, items + count);
+    if (!never_rising)
+        text_sort(items, scratch, count);
 }
 
 // Inserted in file order, each record goes below every earlier one on its

@@ -276,6 +276,17 @@ void group_sort(TextSortItem* data, TextSortItem* other, std::size_t count, std:
 
 }  // namespace
 
+int text_sort_order(const TextSortItem& a, const TextSortItem& b)
+{
+    if (a.key != b.key)
+        return a.key < b.key ? -1 : 1;
+    if (key_holds_end(a.key))
+        return 0;
+    int order = 0;
+    texts_agreeing(a.text, b.text, TEXT_SORT_STEP, SIZE_MAX, &order);
+    return order;
+}
+
 void text_sort(TextSortItem* items, TextSortItem* scratch, std::size_t count)
 {
     group_sort(items, scratch, count, 0, false);

@@ -52,6 +52,10 @@ inline std::size_t text_padded_length(const char* text)
     }
 }
 
+// text_sort_order: negative, zero or positive as a's text sorts before,
+// with or after b's; each key must be text_sort_key of its text.
+int text_sort_order(const TextSortItem& a, const TextSortItem& b);
+
 // text_sort: put the items in ascending order of their texts: byte by byte,
 // unsigned, a text that ends first being the smaller. Stable: items with
 // equal texts keep the order they came in. Each item's key must be

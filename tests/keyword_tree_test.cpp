@@ -199,6 +199,9 @@ const TreeOrder TREE_ORDERS[] = {
     {"AllEqual", run_of(7, 1, 0, 120)},
     {"AscendingWithDuplicates", run_of(0, 70, 3, 3)},
     {"DescendingWithDuplicates", run_of(300, 70, -3, 3)},
+    // In order but for the last record, either way.
+    {"AscendingButTheLast", joined(run_of(1, 199, 1, 1), {0})},
+    {"DescendingButTheLast", joined(run_of(199, 199, -1, 1), {200})},
     {"FewDistinctAtRandom", random_numbers(300, 5, 2)},
     {"TwoRunsAlternating", alternating(200)},
     {"TwoReversedRunsJoined", joined(run_of(199, 100, -2, 1), run_of(198, 100, -2, 1))},
