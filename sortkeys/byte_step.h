@@ -1,6 +1,6 @@
-// Bytes eight at a time: a C runtime's strlen and memchr may take them one
-// at a time (Wine's msvcrt does), and the run passes over every byte of the
-// file and of its records.
+// Bytes eight at a time, or a machine word at a time: a C runtime's strlen
+// and memchr may take them one at a time (Wine's msvcrt does), and the run
+// passes over every byte of the file and of its records.
 #ifndef SORTKEYS_BYTE_STEP_H
 #define SORTKEYS_BYTE_STEP_H
 
@@ -31,34 +31,62 @@ inline bool byte_step_holds(uint64_t step, unsigned char byte)
     return byte_step_holds_zero(step ^ (BYTE_STEP_LOW_BITS * byte));
 }
 
-// byte_step_zeros: the step's zero bytes marked, each by its high bit
-// alone, and nothing else marked: unlike byte_step_holds_zero's test, no
-// byte after a zero is marked with it, so the first mark is exact.
-inline uint64_t byte_step_zeros(uint64_t step)
+// ScanWord: the machine's own width, for the scans: on a 32-bit machine a
+// 64-bit step costs two of every operation, a carry between them, and
+// registers it has too few of.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using ScanWord = uint64_t;
+#else
+using ScanWord = uint32_t;
+#endif
+
+inline ScanWord scan_word_load(const char* bytes)
 {
-    constexpr uint64_t LOW_SEVEN_BITS = BYTE_STEP_LOW_BITS * 0x7F;
-    return ~(((step & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | step | LOW_SEVEN_BITS);
+    ScanWord word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
 }
 
-// byte_step_first: the place in memory (0 to 7) of the first byte that
-// `marks` marks; `marks` must mark one. A 32-bit machine counts in halves:
-// its compilers count 64 bits with a call.
+// byte_step_zeros: the zero bytes of a step or scan word marked, each by
+// its high bit alone, and nothing else marked: unlike byte_step_holds_zero's
+// test, no byte after a zero is marked with it, so the first mark is exact.
+template <typename Word>
+inline Word byte_step_zeros(Word word)
+{
+    constexpr Word LOW_BITS = static_cast<Word>(~Word{0}) / 0xFF;
+    constexpr Word LOW_SEVEN_BITS = LOW_BITS * 0x7F;
+    return static_cast<Word>(~(((word & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | word | LOW_SEVEN_BITS));
+}
+
+// byte_step_first: the place in memory of the first byte that `marks`
+// marks; `marks` must mark one. A 32-bit machine counts 64 bits in halves:
+// its compilers do it with a call.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+inline std::size_t byte_step_first(uint32_t marks)
+{
+    return static_cast<std::size_t>(__builtin_clz(marks)) / 8;
+}
+
 inline std::size_t byte_step_first(uint64_t marks)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     const uint32_t first_half = static_cast<uint32_t>(marks >> 32);
-    const uint32_t second_half = static_cast<uint32_t>(marks);
-    const std::size_t bit = first_half != 0 ? static_cast<std::size_t>(__builtin_clz(first_half))
-                                            : 32 + static_cast<std::size_t>(__builtin_clz(second_half));
-#elif UINTPTR_MAX > 0xFFFFFFFFu
-    const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(marks));
+    return first_half != 0 ? byte_step_first(first_half) : 4 + byte_step_first(static_cast<uint32_t>(marks));
+}
+#else
+inline std::size_t byte_step_first(uint32_t marks)
+{
+    return static_cast<std::size_t>(__builtin_ctz(marks)) / 8;
+}
+
+inline std::size_t byte_step_first(uint64_t marks)
+{
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    return static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
 #else
     const uint32_t first_half = static_cast<uint32_t>(marks);
-    const uint32_t second_half = static_cast<uint32_t>(marks >> 32);
-    const std::size_t bit = first_half != 0 ? static_cast<std::size_t>(__builtin_ctz(first_half))
-                                            : 32 + static_cast<std::size_t>(__builtin_ctz(second_half));
+    return first_half != 0 ? byte_step_first(first_half) : 4 + byte_step_first(static_cast<uint32_t>(marks >> 32));
 #endif
-    return bit / 8;
 }
+#endif
 
 #endif

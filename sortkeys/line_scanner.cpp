@@ -8,14 +8,15 @@ namespace {
 
 // stop_find: where the first line feed, or NUL when `nul_too`, lies in the
 // `length` bytes at `bytes`, or `length` when none does. It reads whole
-// steps, up to 7 bytes past `length`: the chunk's zeros.
+// words, up to one less than a word past `length`: the chunk's zeros.
 std::size_t stop_find(const char* bytes, std::size_t length, bool nul_too)
 {
-    for (std::size_t at = 0; at < length; at += sizeof(uint64_t)) {
-        const uint64_t step = byte_step_load(bytes + at);
-        uint64_t marks = byte_step_zeros(step ^ (BYTE_STEP_LOW_BITS * '\n'));
+    constexpr ScanWord FEEDS = static_cast<ScanWord>(~ScanWord{0}) / 0xFF * '\n';
+    for (std::size_t at = 0; at < length; at += sizeof(ScanWord)) {
+        const ScanWord word = scan_word_load(bytes + at);
+        ScanWord marks = byte_step_zeros(static_cast<ScanWord>(word ^ FEEDS));
         if (nul_too)
-            marks |= byte_step_zeros(step);
+            marks |= byte_step_zeros(word);
         if (marks != 0) {
             const std::size_t stop = at + byte_step_first(marks);
             return stop < length ? stop : length;

@@ -40,13 +40,13 @@ inline uint64_t text_sort_key(const char* text)
     return key;
 }
 
-// text_padded_length: the length of a padded text, found a step at a
-// time.
+// text_padded_length: the length of a padded text, found a scan word at
+// a time.
 inline std::size_t text_padded_length(const char* text)
 {
-    std::size_t at = 0;
-    for (;; at += TEXT_SORT_STEP) {
-        const uint64_t zeros = byte_step_zeros(byte_step_load(text + at));
+    static_assert(TEXT_SORT_STEP % sizeof(ScanWord) == 0, "a padded text ends in whole scan words");
+    for (std::size_t at = 0;; at += sizeof(ScanWord)) {
+        const ScanWord zeros = byte_step_zeros(scan_word_load(text + at));
         if (zeros != 0)
             return at + byte_step_first(zeros);
     }
