@@ -12,10 +12,15 @@ struct RecordBlock {
     std::size_t reserved;   // Windows: the address space held for the block,
                             // in one or more reservations end to end
     std::size_t moves;      // how often the block was copied to a new place
+    std::size_t shift;      // on the heap: how far base lies past the allocation
     bool on_heap;           // Windows: no address space could be had
 };
 
-constexpr RecordBlock RECORD_BLOCK_EMPTY = {nullptr, 0, 0, 0, 0, false};
+constexpr RecordBlock RECORD_BLOCK_EMPTY = {nullptr, 0, 0, 0, 0, 0, false};
+
+// Where the block starts: a 64-byte slot from there is one cache line, so a
+// record read at random costs one miss, not two.
+constexpr std::size_t RECORD_BLOCK_ALIGNMENT = 64;
 
 // record_block_resize: make the block `size` bytes as the caller sees it,
 // keeping its first bytes. Growing, it takes room to grow further ahead of

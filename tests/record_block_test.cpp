@@ -40,7 +40,8 @@ constexpr std::size_t GROWTHS_MOST = 16;
 #endif
 
 // The growth of a file of short lines: one slot at a time, every slot kept,
-// the system asked for room a few times in all, not once a slot or a page.
+// the system asked for room a few times in all, not once a slot or a page,
+// the block aligned to a cache line throughout.
 TEST(RecordBlock, GrowsSlotBySlotKeepingEverySlotAndAsksTheSystemRarely)
 {
     constexpr std::size_t slots = GROWN_SIZE / SLOT;
@@ -51,6 +52,8 @@ TEST(RecordBlock, GrowsSlotBySlotKeepingEverySlotAndAsksTheSystemRarely)
         ASSERT_TRUE(record_block_resize(&block, (i + 1) * SLOT));
         ASSERT_EQ(block.size, (i + 1) * SLOT);
         ASSERT_GE(block.available, block.size);
+        // Each slot one cache line, wherever the block moved to.
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block.base) % RECORD_BLOCK_ALIGNMENT, 0u) << "slot " << i;
         growths += block.available != available;
         std::memset(block.base + i * SLOT, slot_byte(i), SLOT);
     }
