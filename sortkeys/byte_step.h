@@ -47,14 +47,17 @@ inline ScanWord scan_word_load(const char* bytes)
     return word;
 }
 
+// BYTE_STEP_ONES<Word>: a 1 in each byte of a step or scan word.
+template <typename Word>
+constexpr Word BYTE_STEP_ONES = static_cast<Word>(~Word{0}) / 0xFF;
+
 // byte_step_zeros: the zero bytes of a step or scan word marked, each by
 // its high bit alone, and nothing else marked: unlike byte_step_holds_zero's
 // test, no byte after a zero is marked with it, so the first mark is exact.
 template <typename Word>
 inline Word byte_step_zeros(Word word)
 {
-    constexpr Word LOW_BITS = static_cast<Word>(~Word{0}) / 0xFF;
-    constexpr Word LOW_SEVEN_BITS = LOW_BITS * 0x7F;
+    constexpr Word LOW_SEVEN_BITS = BYTE_STEP_ONES<Word> * 0x7F;
     return static_cast<Word>(~(((word & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | word | LOW_SEVEN_BITS));
 }
 

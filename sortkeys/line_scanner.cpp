@@ -11,7 +11,7 @@ namespace {
 // words, up to one less than a word past `length`: the chunk's zeros.
 std::size_t stop_find(const char* bytes, std::size_t length, bool nul_too)
 {
-    constexpr ScanWord FEEDS = static_cast<ScanWord>(~ScanWord{0}) / 0xFF * '\n';
+    constexpr ScanWord FEEDS = BYTE_STEP_ONES<ScanWord> * '\n';
     for (std::size_t at = 0; at < length; at += sizeof(ScanWord)) {
         const ScanWord word = scan_word_load(bytes + at);
         ScanWord marks = byte_step_zeros(static_cast<ScanWord>(word ^ FEEDS));

@@ -36,6 +36,23 @@ void print_bytes(PrintBuffer* print, const char* bytes, std::size_t length)
     }
 }
 
+// slot_copy: copy the one slot of the record at `text` to `to`, a word at
+// a time, and return the record's length. Its text holds no zero and is
+// followed by zeros alone, so the length is the slot's less its zeros,
+// counted on the way with no branch that a text's length could mispredict.
+std::size_t slot_copy(char* to, const char* text)
+{
+    ScanWord zeros_per_byte = 0;
+    for (std::size_t at = 0; at < RECORD_SLOT_SIZE; at += sizeof(ScanWord)) {
+        const ScanWord word = scan_word_load(text + at);
+        std::memcpy(to + at, &word, sizeof word);
+        zeros_per_byte += byte_step_zeros(word) >> 7;
+    }
+    const ScanWord summed = static_cast<ScanWord>(zeros_per_byte * BYTE_STEP_ONES<ScanWord>);
+    const ScanWord zeros = summed >> (8 * (sizeof(ScanWord) - 1));
+    return RECORD_SLOT_SIZE - static_cast<std::size_t>(zeros);
+}
+
 }  // namespace
 
 void list_print(const char* const* texts, int32_t count, bool unique, std::FILE* out)
@@ -51,35 +68,21 @@ void list_print(const char* const* texts, int32_t count, bool unique, std::FILE*
         if (count - i > PRINT_PREFETCH_DISTANCE)
             PREFETCH_HINT(texts[i + PRINT_PREFETCH_DISTANCE]);
         const char* text = texts[i];
-        const bool one_slot = text[RECORD_SLOT_SIZE - 1] == '\0';
-        if (one_slot && PRINT_BUFFER_SIZE - print.used >= RECORD_SLOT_SIZE + line_end_length) {
-            // A record of one slot goes in as the whole slot, a step at a
-            // time and with no call; what follows writes over its zeros.
-            // Its text holds no zero and is followed by nothing else, so
-            // its length is the slot's less its zeros, counted on the way
-            // with no branch that a text's length could mispredict.
-            char* to = print.bytes + print.used;
-            constexpr ScanWord LOW_BITS = static_cast<ScanWord>(~ScanWord{0}) / 0xFF;
-            ScanWord zeros_per_byte = 0;
-            for (std::size_t at = 0; at < RECORD_SLOT_SIZE; at += sizeof(ScanWord)) {
-                const ScanWord word = scan_word_load(text + at);
-                std::memcpy(to + at, &word, sizeof word);
-                zeros_per_byte += byte_step_zeros(word) >> 7;
-            }
-            const ScanWord zeros = static_cast<ScanWord>(zeros_per_byte * LOW_BITS) >> (8 * (sizeof(ScanWord) - 1));
-            const std::size_t length = RECORD_SLOT_SIZE - static_cast<std::size_t>(zeros);
-            if (length == 0 || (unique && i > 0 && std::strcmp(text, texts[i - 1]) == 0))
-                continue;
-            for (std::size_t at = 0; at < line_end_length; ++at)
-                to[length + at] = line_end[at];
-            print.used += length + line_end_length;
-            continue;
-        }
-        const std::size_t length = record_length(text);
+        // A record of one slot goes in as the whole slot, with no call;
+        // what follows writes over its zeros.
+        const bool whole_slot = text[RECORD_SLOT_SIZE - 1] == '\0' &&
+                                PRINT_BUFFER_SIZE - print.used >= RECORD_SLOT_SIZE + line_end_length;
+        const std::size_t length = whole_slot ? slot_copy(print.bytes + print.used, text) : record_length(text);
         if (length == 0 || (unique && i > 0 && std::strcmp(text, texts[i - 1]) == 0))
             continue;
-        print_bytes(&print, text, length);
-        print_bytes(&print, line_end, line_end_length);
+        if (whole_slot) {
+            for (std::size_t at = 0; at < line_end_length; ++at)
+                print.bytes[print.used + length + at] = line_end[at];
+            print.used += length + line_end_length;
+        } else {
+            print_bytes(&print, text, length);
+            print_bytes(&print, line_end, line_end_length);
+        }
     }
     std::fwrite(print.bytes, 1, print.used, out);
 }
