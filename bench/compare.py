@@ -17,7 +17,7 @@ distributions link them), writes the files of gen_keywords.py into
 build/bench/data (the orders of keywords, and the contents a byte-wise sort
 finds hard: staircase, stair-groups, long-equal, long-prefix), checks that
 every tool prints the same keywords, and only then times each one with
-hyperfine (medians of whole process runs); peak memory is the max RSS that
+hyperfine (whole process runs, the fastest of each); peak memory is the max RSS that
 GNU time (/usr/bin/time) reports for the process and the children it waited
 for. The peers see the whole file, comments and empty lines included, so
 their output is compared after dropping those lines; the grep | sort
@@ -29,10 +29,20 @@ libraries the plain build's programs load. Prints markdown tables and a
 table of the targets met or missed, and with the default sizes the keyword
 tree's own micro-benchmark (bench/keyword_tree_bench.cpp).
 
+The tools take turns: the runs are made in rounds, each tool in every
+round (a run each, or a tenth of the runs of a short command), in one order
+and then the other. Each figure is the fastest of a tool's runs, and the
+targets table gives the median's ratio beside it. On a virtual machine
+other work only ever adds time: a host that takes back the memory a run
+freed makes the next run fault on it again (here 50-60 ms more system time
+at a million random lines after 5 s idle, none when one run follows
+another), so the fastest run is the one nearest a program's own cost, and
+a run that follows a smaller tool is not the only one taken.
+
 hyperfine starts each program itself (-N): its shell mode would take a
 shell's start-up off each run, which for a run shorter than that start-up's
 noise leaves nothing, or less. The pipeline needs a shell, so one sh runs it
-enough times in a loop to take 50 ms or more, and the loop's median is
+enough times in a loop to take 50 ms or more, and the loop's time is
 divided by that count.
 
 --baseline REV exports REV with git archive into build/bench-baseline,
@@ -115,6 +125,7 @@ SMOKE_RUNS = (0, 3)  # (warmup, runs) of every timing in --smoke
 WINE_ORDERS = dict({"wine-" + order: order for order in ("random",) + ORDERS_IN_ORDER},
                    **{"wine-long": "long", "wine-console": "random", "wine-large": "fixed24"})
 LOOP_SECONDS = 0.05  # the least time of one timed loop of the pipeline
+ROUNDS = 10  # the most rounds in which the commands of one timing take turns
 
 # The targets the verdict table checks, each at the size it is set for.
 PEER = "sort --parallel=1"
@@ -191,7 +202,7 @@ def build(*commands, env=None, cwd=ROOT):
 
 def runs_for(seconds_each, smoke=False):
     """(warmup, runs) that keep one command's timing to a few seconds; short
-    commands get many runs, so that their median stands above the noise."""
+    commands get many runs, so that their figures stand above the noise."""
     if smoke:
         return SMOKE_RUNS
     if seconds_each > 5.0:
@@ -270,9 +281,26 @@ def hyperfine_times(commands, warmup, runs, env=ENV, output="null", ignore_failu
             return [result["times"] for result in json.load(data)["results"]]
 
 
-def hyperfine(commands, warmup, runs, **options):
-    """Median seconds of each command, in order."""
-    return [statistics.median(times) for times in hyperfine_times(commands, warmup, runs, **options)]
+def alternating_times(commands, warmup, runs, **options):
+    """The seconds of every run of each command, the commands taking turns:
+    in rounds of a run each (of a tenth of the runs where there are more
+    than ROUNDS), in one order and then the other, so that a change of the
+    machine's speed falls on every command alike."""
+    rounds = max(1, min(runs, ROUNDS))
+    share = math.ceil(runs / rounds)
+    times = [[] for _ in commands]
+    for number in range(rounds):
+        order = list(range(len(commands)))[::-1 if number % 2 else 1]
+        timed = hyperfine_times([commands[i] for i in order], warmup if number == 0 else 0, share, **options)
+        for index, seconds in zip(order, timed):
+            times[index] += seconds
+    return times
+
+
+def fastest(commands, warmup, runs, **options):
+    """The fastest run's seconds of each command, in order, the commands
+    taking turns."""
+    return [min(times) for times in alternating_times(commands, warmup, runs, **options)]
 
 
 def measured_run(argv, env=ENV, stdout=subprocess.DEVNULL):
@@ -292,8 +320,8 @@ def measured_run(argv, env=ENV, stdout=subprocess.DEVNULL):
 
 
 def measure(tools, path, smoke, floor=None):
-    """{label: (median seconds, max RSS in KB)} for one file, and with a
-    slot floor program {FLOOR: (None, its max RSS in KB)}."""
+    """{label: (fastest seconds, max RSS in KB, median seconds)} for one
+    file, and with a slot floor program {FLOOR: (None, its max RSS in KB)}."""
     first = measured_run(tools[0].argv(path))[0]
     warmup, runs = runs_for(first, smoke)
     commands = []
@@ -305,9 +333,9 @@ def measure(tools, path, smoke, floor=None):
             count = max(1, math.ceil(LOOP_SECONDS / max(once, 1e-4)))
         commands.append(tool.timed_command(path, count))
         repeats.append(count)
-    medians = hyperfine(commands, warmup, runs)
-    measured = {t.label: (median / count, measured_run(t.argv(path))[1])
-                for t, median, count in zip(tools, medians, repeats)}
+    times = alternating_times(commands, warmup, runs)
+    measured = {t.label: (min(seconds) / count, measured_run(t.argv(path))[1], statistics.median(seconds) / count)
+                for t, seconds, count in zip(tools, times, repeats)}
     if floor:
         measured[FLOOR] = (None, measured_run([floor, path])[1])
     return measured
@@ -320,14 +348,11 @@ def floor_check(floor, path, expected):
         stop(f"the slot floor writes {written} bytes of {path}, sortkeys {len(expected)}; nothing timed")
 
 
-def paired_medians(first, second, warmup, runs, **options):
-    """The median seconds of two commands timed in turns, first then second
-    and then the other way round, each half of the runs: a drift of the
-    machine's speed falls on both alike."""
-    half = max(1, runs // 2)
-    one = hyperfine_times([first, second], warmup, half, **options)
-    other = hyperfine_times([second, first], warmup, half, **options)
-    return statistics.median(one[0] + other[1]), statistics.median(one[1] + other[0]), 2 * half
+def paired_fastest(first, second, warmup, runs, **options):
+    """The fastest run's seconds of two commands timed in turns, and the
+    runs each had."""
+    one, other = alternating_times([first, second], warmup, runs, **options)
+    return min(one), min(other), len(one)
 
 
 def usable(seconds):
@@ -430,9 +455,10 @@ def targets_rows(results, paired, rev, libraries):
         if key is None:
             rows.append([what, "not measured", ""])
             continue
-        value = quotient(results[key][tool][0], results[key][PEER][0])
-        rows.append([what, ratio(results[key][tool][0], results[key][PEER][0]) + note,
-                     verdict(value, limit, note)])
+        tool_times, peer_times = results[key][tool], results[key][PEER]
+        value = quotient(tool_times[0], peer_times[0])
+        rows.append([what, ratio(tool_times[0], peer_times[0]) + note
+                     + f" (medians: {ratio(tool_times[2], peer_times[2])})", verdict(value, limit, note)])
     for order, lines, limit in PEAK_MEMORY_TARGETS:
         key, note = row_for(results, order, lines)
         what = f"{input_name(order, lines)}: sortkeys max RSS at most {limit} MB"
@@ -508,12 +534,12 @@ def loaded_libraries(program):
 
 
 def baseline_measure(program, baseline, paths, smoke):
-    """{file: (sortkeys median, baseline median, runs)}, the two in turns."""
+    """{file: (sortkeys' fastest, the baseline's fastest, runs)}, the two in turns."""
     paired = {}
     for key, path in paths.items():
         begin(f"timing sortkeys beside the baseline on {os.path.basename(path)}")
         warmup, runs = runs_for(measured_run([program, path])[0], smoke)
-        paired[key] = paired_medians(shlex.join([program, path]), shlex.join([baseline, path]), warmup,
+        paired[key] = paired_fastest(shlex.join([program, path]), shlex.join([baseline, path]), warmup,
                                      runs if smoke else max(runs, 10))
     return paired
 
@@ -615,20 +641,20 @@ def wine_checked_run(exe, path, outputs, env):
 
 
 def wine_baseline_measure(exe, baseline_exe, paths, outputs, env, smoke):
-    """{(row, lines): (sortkeys.exe median, the baseline's median, runs)}
+    """{(row, lines): (sortkeys.exe's fastest, the baseline's fastest, runs)}
     under Wine, the two in turns, each checked first."""
     paired = {}
     for key, path in paths.items():
         begin(f"timing sortkeys.exe beside the baseline's under Wine on {os.path.basename(path)}")
         seconds = max(wine_checked_run(program, path, outputs, env)[0] for program in (exe, baseline_exe))
         warmup, runs = wine_runs(seconds, smoke) or (0, 2)
-        paired[key] = paired_medians(shlex.join([WINE_RUN, exe, path]), shlex.join([WINE_RUN, baseline_exe, path]),
+        paired[key] = paired_fastest(shlex.join([WINE_RUN, exe, path]), shlex.join([WINE_RUN, baseline_exe, path]),
                                      warmup, runs if smoke else max(runs, 10), env=env, output=WINE_OUTPUT)
     return paired
 
 
 def wine_measure(exe, program, paths, outputs, env, smoke):
-    """{(row, lines): (Wine median, Wine max RSS KB, runs, native median,
+    """{(row, lines): (Wine's fastest, Wine max RSS KB, runs, the native fastest,
     native max RSS KB)}, the output of each checked against the native one."""
     measured = {}
     for (name, lines), path in paths.items():
@@ -637,10 +663,10 @@ def wine_measure(exe, program, paths, outputs, env, smoke):
         seconds, peak_kb = wine_checked_run(exe, path, outputs, env)
         runs = wine_runs(seconds, smoke)
         if runs:
-            seconds = hyperfine([shlex.join(argv)], *runs, env=env, output=WINE_OUTPUT)[0]
+            seconds = fastest([shlex.join(argv)], *runs, env=env, output=WINE_OUTPUT)[0]
         begin(f"timing the native sortkeys beside it on {os.path.basename(path)}")
         native_first = measured_run([program, path])[0]
-        native_seconds = hyperfine([shlex.join([program, path])], *runs_for(native_first, smoke),
+        native_seconds = fastest([shlex.join([program, path])], *runs_for(native_first, smoke),
                                    output=NATIVE_OUTPUT)[0]
         measured[(name, lines)] = (seconds, peak_kb, runs[1] if runs else 1, native_seconds,
                                    measured_run([program, path])[1])
@@ -655,7 +681,7 @@ def terminal_text(shown):
 
 
 def console_measure(exe, paths, outputs, env, smoke):
-    """{(row, lines): (median seconds, runs)} of sortkeys.exe with standard
+    """{(row, lines): (fastest seconds, runs)} of sortkeys.exe with standard
     output at a terminal that script(1) makes, whose own output (the
     terminal's) goes to /dev/null. Checked first: status 0, and the last
     keyword reaches the terminal."""
@@ -673,18 +699,18 @@ def console_measure(exe, paths, outputs, env, smoke):
                 stop(f"sortkeys.exe under Wine at a terminal does not show the last keyword of {path}")
         runs = wine_runs(seconds, smoke)
         if runs:
-            seconds = hyperfine([shlex.join(argv)], *runs, env=env)[0]
+            seconds = fastest([shlex.join(argv)], *runs, env=env)[0]
         measured[(name, lines)] = (seconds, runs[1] if runs else 1)
     return measured
 
 
 def wine_start_up(exe, env, smoke):
-    """(median, max RSS KB, runs) of sortkeys.exe with no argument."""
+    """(fastest seconds, max RSS KB, runs) of sortkeys.exe with no argument."""
     begin("timing Wine's start-up: sortkeys.exe with no argument")
     argv = [WINE_RUN, exe]
     warmup, runs = SMOKE_RUNS if smoke else (3, WINE_START_UP_RUNS)
-    median = hyperfine([shlex.join(argv)], warmup, runs, env=env, output=WINE_OUTPUT, ignore_failure=True)[0]
-    return median, measured_run(argv, env)[1], runs
+    seconds = fastest([shlex.join(argv)], warmup, runs, env=env, output=WINE_OUTPUT, ignore_failure=True)[0]
+    return seconds, measured_run(argv, env)[1], runs
 
 
 def start_up_seconds(start_ups):
@@ -955,7 +981,7 @@ def main(argv):
     begin("printing the tables")
     command = shlex.join(["python3", "bench/compare.py"] + argv)
     print(f"sortkeys benchmark, {time.strftime('%Y-%m-%d')}; {measured_commit()}; {machine()}")
-    print(f"produced by: {command} (hyperfine medians, LC_ALL=C, output to /dev/null; "
+    print(f"produced by: {command} (hyperfine, the fastest of alternating runs, LC_ALL=C, output to /dev/null; "
           "max RSS from /usr/bin/time, for the pipeline its largest process)\n")
     print(main_table(results, labels) + "\n")
     if paired:

@@ -20,11 +20,13 @@ UNUSABLE = (0.0, -0.01, math.inf, -math.inf, math.nan, None)
 PLAIN = compare.PLAIN
 
 
-def measured(seconds, peak_kb=1000, floor_kb=None):
-    """One file's results: every tool at `seconds`, grep | sort as given,
-    and the slot floor's peak where one is given."""
-    results = {label: (seconds.get(label, 0.002), peak_kb) for label in
-               ("sortkeys", compare.PLAIN, "sort", compare.PEER, "grep | sort")}
+def measured(seconds, peak_kb=1000, floor_kb=None, medians=None):
+    """One file's results: each tool's fastest as `seconds` gives it (else
+    2 ms), its median as `medians` gives it (else its fastest), and the
+    slot floor's peak where one is given."""
+    medians = medians or {}
+    results = {label: (seconds.get(label, 0.002), peak_kb, medians.get(label, seconds.get(label, 0.002)))
+               for label in ("sortkeys", compare.PLAIN, "sort", compare.PEER, "grep | sort")}
     if floor_kb:
         results[compare.FLOOR] = (None, floor_kb)
     return results
@@ -103,25 +105,25 @@ class Targets(unittest.TestCase):
                    ("reverse", 1_000_000): measured({"sortkeys": 0.21, compare.PEER: 0.20}),
                    ("equal", 1_000_000): measured({"sortkeys": 0.0}),
                    ("random", 1_000_000): measured({"sortkeys": 0.066, compare.PEER: 0.20}, peak_kb=88_500,
-                                                   floor_kb=57_000),
+                                                   floor_kb=57_000, medians={"sortkeys": 0.09}),
                    ("random", 1_000): measured({"sortkeys": 0.0007, PLAIN: 0.0009, compare.PEER: 0.001}),
                    ("staircase", 20_000): measured({"sortkeys": 0.16, compare.PEER: 0.20}, peak_kb=860_000)}
         paired = {("random", 1_000): (0.00103, 0.001, 20), ("random", 10_000): (0.0105, 0.010, 20)}
         libraries = {"sortkeys": ["libc.so.6"], "test": ["libstdc++.so.6", "libc.so.6"]}
         rows = {row[0]: row[1:] for row in compare.targets_rows(results, paired, "main", libraries)}
         cases = [  # (target, measured, verdict)
-            ("sorted 1,000,000: sortkeys at most 0.8 × sort --parallel=1", "1.00", "MISSED"),
-            ("equal 1,000,000: sortkeys at most 0.8 × sort --parallel=1", "unusable", "unusable"),
-            ("random 1,000,000: sortkeys at most 0.33 × sort --parallel=1", "0.33", "met"),
+            ("sorted 1,000,000: sortkeys at most 0.8 × sort --parallel=1", "1.00 (medians: 1.00)", "MISSED"),
+            ("equal 1,000,000: sortkeys at most 0.8 × sort --parallel=1", "unusable (medians: unusable)", "unusable"),
+            ("random 1,000,000: sortkeys at most 0.33 × sort --parallel=1", "0.33 (medians: 0.45)", "met"),
             ("random 100,000: sortkeys at most 0.6 × sort --parallel=1",
-             "0.33 (measured at 1,000,000 lines)", "not judged: other size"),
-            ("random 1,000: sortkeys at most 0.9 × sort --parallel=1", "0.70", "met"),
-            (f"random 1,000: {PLAIN} at most 0.9 × sort --parallel=1", "0.90", "met"),
+             "0.33 (measured at 1,000,000 lines) (medians: 0.45)", "not judged: other size"),
+            ("random 1,000: sortkeys at most 0.9 × sort --parallel=1", "0.70 (medians: 0.70)", "met"),
+            (f"random 1,000: {PLAIN} at most 0.9 × sort --parallel=1", "0.90 (medians: 0.90)", "met"),
             ("sorted 10,000: sortkeys at most 1.0 × sort --parallel=1",
-             "1.00 (measured at 1,000,000 lines)", "not judged: other size"),
-            ("staircase (b × i, then a), shuffled 20,000: sortkeys at most 0.8 × sort --parallel=1", "0.80", "met"),
+             "1.00 (measured at 1,000,000 lines) (medians: 1.00)", "not judged: other size"),
+            ("staircase (b × i, then a), shuffled 20,000: sortkeys at most 0.8 × sort --parallel=1", "0.80 (medians: 0.80)", "met"),
             ("staircase (b × i, then a), shuffled 40,000: sortkeys at most 0.8 × sort --parallel=1",
-             "0.80 (measured at 20,000 lines)", "not judged: other size"),
+             "0.80 (measured at 20,000 lines) (medians: 0.80)", "not judged: other size"),
             ("sawtooth (a sorted 1,000, repeated) 1,000,000: sortkeys at most 0.8 × sort --parallel=1",
              "not measured", ""),
             ("random 1,000,000: sortkeys max RSS at most 88 MB", "88.5 MB (slot floor 57.0 MB)", "MISSED"),
@@ -157,15 +159,22 @@ class Timing(unittest.TestCase):
                 self.assertEqual(counted.read(), "x\n" * 7)
         self.assertEqual(compare.Tool("one", ["sort", "{file}"]).timed_command("a b", 7), "sort 'a b'")
 
-    def test_the_baseline_and_the_current_take_turns_and_keep_their_times(self):
+    def test_the_commands_take_turns_and_each_keeps_its_fastest(self):
         calls = []
 
         def timed(commands, warmup, runs):
-            calls.append(commands)
-            return [[{"current": 1.0, "baseline": 2.0}[c]] * runs for c in commands]
+            calls.append((commands, warmup, runs))
+            # Each round slower than the one before: the first round holds the fastest.
+            return [[{"current": 1.0, "baseline": 2.0}[c] + len(calls)] * runs for c in commands]
         with mock.patch.object(compare, "hyperfine_times", timed):
-            self.assertEqual(compare.paired_medians("current", "baseline", 0, 10), (1.0, 2.0, 10))
-        self.assertEqual(calls, [["current", "baseline"], ["baseline", "current"]])
+            self.assertEqual(compare.paired_fastest("current", "baseline", 3, 4), (2.0, 3.0, 4))
+            self.assertEqual(calls, [(["current", "baseline"], 3, 1), (["baseline", "current"], 0, 1),
+                                     (["current", "baseline"], 0, 1), (["baseline", "current"], 0, 1)])
+            calls.clear()
+            times = compare.alternating_times(["current", "baseline"], 1, 200)
+        self.assertEqual([runs for _, _, runs in calls], [20] * compare.ROUNDS)
+        self.assertEqual([len(seconds) for seconds in times], [200, 200])
+        self.assertEqual(times[0][:21], [2.0] * 20 + [3.0])
 
     @unittest.skipUnless(shutil.which("hyperfine") and os.path.exists("/usr/bin/time"), "needs hyperfine and time")
     def test_short_commands_time_above_zero(self):
@@ -175,9 +184,10 @@ class Timing(unittest.TestCase):
                 out.write("b\n# c\n\na\n")
             tools = [compare.Tool("sortkeys", ["sort", "{file}"]),
                      compare.Tool("grep | sort", shell="grep -v -e '^#' -e '^$' {file} | sort")]
-            for label, (seconds, peak_kb) in compare.measure(tools, path, smoke=True).items():
+            for label, (seconds, peak_kb, median) in compare.measure(tools, path, smoke=True).items():
                 with self.subTest(tool=label):
                     self.assertTrue(compare.usable(seconds))
+                    self.assertGreaterEqual(median, seconds)
                     self.assertGreater(peak_kb, 0)
 
 
