@@ -36,7 +36,7 @@ bool keyword_tree_build(const RecordBuffer* records, KeywordTreeBlock* tree)
     memory_hint_bulk(block, bytes);
     TextSortItem* items = static_cast<TextSortItem*>(block);
     const char* text = record_first(records);
-    for (std::size_t i = 0; i < count; ++i, text = record_next(text))
+    for (std::size_t i = count; i-- > 0; text = record_next(text))
         items[i] = TextSortItem{text_sort_key(text), text};
     keyword_tree_sort_items(items, items + count, count);
     // Each item is read as bytes, which may be any object's, before its
@@ -63,9 +63,10 @@ void keyword_tree_block_release(KeywordTreeBlock* tree)
 void keyword_tree_sort_items(TextSortItem* items, TextSortItem* scratch, std::size_t count)
 {
     // Files kept in order, either way, are common, and one pass over them
-    // tells. One that never falls is in the walk's order once each run of
-    // equal texts is turned around, the later record first; one that never
-    // rises is in it read from its end.
+    // tells. Read from its end, one that never rose comes in never falling,
+    // the later of equal records first: the walk's order already. One that
+    // never fell comes in never rising, and is in the walk's order turned
+    // around, once each run of equal texts is turned back.
     bool never_falling = true;
     bool never_rising = true;
     for (std::size_t i = 1; i < count && (never_falling || never_rising); ++i) {
@@ -73,7 +74,10 @@ void keyword_tree_sort_items(TextSortItem* items, TextSortItem* scratch, std::si
         never_falling = never_falling && order <= 0;
         never_rising = never_rising && order >= 0;
     }
-    if (never_falling) {
+    if (never_falling)
+        return;
+    if (never_rising) {
+        std::reverse(items, items + count);
         for (std::size_t start = 0; start < count;) {
             std::size_t end = start + 1;
             while (end < count && text_sort_order(items[end - 1], items[end]) == 0)
@@ -83,11 +87,8 @@ void keyword_tree_sort_items(TextSortItem* items, TextSortItem* scratch, std::si
         }
         return;
     }
-    // The sort keeps the order of equal texts: from the last record first,
-    // it puts the later of two equal ones first.
-    std::reverse(items, items + count);
-    if (!never_rising)
-        text_sort(items, scratch, count);
+    // The sort keeps the order of equal texts, here the later record first.
+    text_sort(items, scratch, count);
 }
 
 // Inserted in file order, each record goes below every earlier one on its

@@ -35,9 +35,9 @@ void keyword_tree_block_release(KeywordTreeBlock* tree);
 
 // keyword_tree_sort_items: put the items in the order of the tree's
 // in-order walk: ascending by text and, among equal texts, the later record
-// first (ties go left). On entry items[i] is record i's, in file order:
-// its text, padded as text_sort needs, and text_sort_key of it. `scratch`
-// has room for `count` items.
+// first (ties go left). On entry the items come from the file's end:
+// items[i] is record count - 1 - i's, its text, padded as text_sort needs,
+// and text_sort_key of it. `scratch` has room for `count` items.
 void keyword_tree_sort_items(TextSortItem* items, TextSortItem* scratch, std::size_t count);
 
 // keyword_tree_link_sorted: link the `count` nodes at `nodes`, which come in
