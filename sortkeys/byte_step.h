@@ -47,6 +47,15 @@ inline ScanWord scan_word_load(const char* bytes)
     return word;
 }
 
+// scan_word_store: write `word` at `to`, which may lie at any address. A
+// store, not a call: with _FORTIFY_SOURCE, memcpy into an array whose room
+// the compiler can count becomes a checking call for each word, which the
+// caller makes unneeded by checking its room first.
+inline void scan_word_store(char* to, ScanWord word)
+{
+    __builtin_memcpy(to, &word, sizeof word);
+}
+
 // BYTE_STEP_ONES<Word>: a 1 in each byte of a step or scan word.
 template <typename Word>
 constexpr Word BYTE_STEP_ONES = static_cast<Word>(~Word{0}) / 0xFF;

@@ -45,7 +45,7 @@ std::size_t slot_copy(char* to, const char* text)
     ScanWord zeros_per_byte = 0;
     for (std::size_t at = 0; at < RECORD_SLOT_SIZE; at += sizeof(ScanWord)) {
         const ScanWord word = scan_word_load(text + at);
-        std::memcpy(to + at, &word, sizeof word);
+        scan_word_store(to + at, word);
         zeros_per_byte += byte_step_zeros(word) >> 7;
     }
     const ScanWord summed = static_cast<ScanWord>(zeros_per_byte * BYTE_STEP_ONES<ScanWord>);
