@@ -34,10 +34,11 @@ round (a run each, or a tenth of the runs of a short command), in one order
 and then the other. Each figure is the fastest of a tool's runs, and the
 targets table gives the median's ratio beside it. On a virtual machine
 other work only ever adds time: a host that takes back the memory a run
-freed makes the next run fault on it again (here 50-60 ms more system time
-at a million random lines after 5 s idle, none when one run follows
-another), so the fastest run is the one nearest a program's own cost, and
-a run that follows a smaller tool is not the only one taken.
+freed makes the next run fault on it again (here, at a million random
+lines, sortkeys takes 0.07-0.12 s of system time after 5 s idle and
+0.01-0.04 s when one run follows another), so the fastest run is the one
+nearest a program's own cost, and a run that follows a smaller tool is
+not the only one taken.
 
 hyperfine starts each program itself (-N): its shell mode would take a
 shell's start-up off each run, which for a run shorter than that start-up's
