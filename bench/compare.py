@@ -17,14 +17,14 @@ distributions link them), writes the files of gen_keywords.py into
 build/bench/data (the orders of keywords, and the contents a byte-wise sort
 finds hard: staircase, stair-groups, long-equal, long-prefix), checks that
 every tool prints the same keywords, and only then times each one with
-hyperfine (whole process runs, the fastest of each); peak memory is the max RSS that
-GNU time (/usr/bin/time) reports for the process and the children it waited
-for. The peers see the whole file, comments and empty lines included, so
-their output is compared after dropping those lines; the grep | sort
-pipeline drops them itself. Beside sortkeys' peak stands the slot floor's,
-measured in the same run: bench/slot_floor.cpp reads the file into 64-byte
-slots as sortkeys does and writes them out unsorted (checked to write as
-many bytes), the least a run can take. readelf -d says which shared
+hyperfine (whole process runs, the fastest of each); peak memory is the max
+RSS that GNU time (/usr/bin/time) reports for the process and the children
+it waited for. The peers see the whole file, comments and empty lines
+included, so their output is compared after dropping those lines; the
+grep | sort pipeline drops them itself. Beside sortkeys' peak stands the slot
+floor's, measured in the same run: bench/slot_floor.cpp reads the file into
+64-byte slots as sortkeys does and writes them out unsorted (checked to
+write as many bytes), the least a run can take. readelf -d says which shared
 libraries the plain build's programs load. Prints markdown tables and a
 table of the targets met or missed, and with the default sizes the keyword
 tree's own micro-benchmark (bench/keyword_tree_bench.cpp).
@@ -32,7 +32,7 @@ tree's own micro-benchmark (bench/keyword_tree_bench.cpp).
 The tools take turns: the runs are made in rounds, each tool in every
 round (a run each, or a tenth of the runs of a short command), in one order
 and then the other. Each figure is the fastest of a tool's runs, and the
-targets table gives the median's ratio beside it. On a virtual machine
+targets table gives the medians' ratio beside it. On a virtual machine
 other work only ever adds time: a host that takes back the memory a run
 freed makes the next run fault on it again (here, at a million random
 lines, sortkeys takes 0.07-0.12 s of system time after 5 s idle and
@@ -288,9 +288,10 @@ def alternating_times(commands, warmup, runs, **options):
     than ROUNDS), in one order and then the other, so that a change of the
     machine's speed falls on every command alike."""
     rounds = max(1, min(runs, ROUNDS))
-    share = math.ceil(runs / rounds)
     times = [[] for _ in commands]
     for number in range(rounds):
+        # The first rounds take one run more each where the runs do not divide evenly.
+        share = runs // rounds + (1 if number < runs % rounds else 0)
         order = list(range(len(commands)))[::-1 if number % 2 else 1]
         timed = hyperfine_times([commands[i] for i in order], warmup if number == 0 else 0, share, **options)
         for index, seconds in zip(order, timed):

@@ -175,6 +175,11 @@ class Timing(unittest.TestCase):
         self.assertEqual([runs for _, _, runs in calls], [20] * compare.ROUNDS)
         self.assertEqual([len(seconds) for seconds in times], [200, 200])
         self.assertEqual(times[0][:21], [2.0] * 20 + [3.0])
+        calls.clear()
+        with mock.patch.object(compare, "hyperfine_times", timed):
+            compare.alternating_times(["current"], 0, 13)
+        # 13 runs in 10 rounds: exactly 13, the first rounds one more each.
+        self.assertEqual([runs for _, _, runs in calls], [2, 2, 2] + [1] * 7)
 
     @unittest.skipUnless(shutil.which("hyperfine") and os.path.exists("/usr/bin/time"), "needs hyperfine and time")
     def test_short_commands_time_above_zero(self):
